@@ -1,0 +1,120 @@
+#include "hook/engine/definition_profile.h"
+
+#include <algorithm>
+
+#include "platform/profile/profile.h"
+#include "platform/system/boot_drive.h"
+
+namespace quarvel::engine {
+
+using platform::HINI_PROFILE;
+using platform::PrfCloseProfile;
+using platform::PrfOpenProfile;
+using platform::PrfQueryProfileData;
+using platform::PrfWriteProfileData;
+
+char BootDriveLetter() {
+  pm::ULONG drive = 0;
+  platform::DosQuerySysInfo(platform::QSV_BOOT_DRIVE, platform::QSV_BOOT_DRIVE, &drive,
+                            sizeof drive);
+  if (drive < 1 || drive > 26) drive = platform::kBootDriveNumber;
+  return static_cast<char>(64 + drive);
+}
+
+std::string DefinitionProfilePath() { return BootDriveLetter() + std::string(kProfilePathTail); }
+
+BindingCode ConvertBefore212(BindingCode stored) {
+  const BindingCode high = static_cast<BindingCode>(stored >> 8);
+  return high <= 6 ? high : static_cast<BindingCode>(high + 1);
+}
+
+BindingCode ConvertBefore220(BindingCode stored) {
+  switch (stored) {
+    case 0: return NOTHING;
+    case 1: return HOTVIEW;
+    case 2: return TOGMIN;
+    case 3: return TOGFOR;
+    case 4: return TOGBACK;
+    case 5: return MINALL;
+    default: return static_cast<BindingCode>(stored + 6);  // slots 0-31 from 6-37; the rest invalid
+  }
+}
+
+void ClampBindings(DefinitionSet& set) {
+  for (BindingCode& code : set.defs) {
+    if (code > kLastValidBinding) code = NOTHING;
+  }
+}
+
+namespace {
+
+template <typename Member>
+bool ReadItem(pm::HINI hini, const char* key, Member& member) {
+  pm::ULONG length = sizeof(Member);
+  return PrfQueryProfileData(hini, kProfileApp, key, &member, &length) != pm::kFalse;
+}
+
+template <typename Member>
+bool WriteItem(pm::HINI hini, const char* key, const Member& member) {
+  return PrfWriteProfileData(hini, kProfileApp, key, &member, sizeof(Member)) != pm::kFalse;
+}
+
+}  // namespace
+
+int ReadDefinitionProfile(DefinitionSet& set, pm::HAB hab) {
+  pm::HINI hini = PrfOpenProfile(hab, DefinitionProfilePath().c_str());
+  int result = 0;
+
+  if (!ReadItem(hini, item::kDefs, set.defs)) {
+    if (hini != HINI_PROFILE) PrfCloseProfile(hini);
+    hini = HINI_PROFILE;
+    if (!ReadItem(hini, item::kDefs, set.defs)) result = 1;
+  }
+  if (!ReadItem(hini, item::kSessname, set.sessname)) result = 1;
+  if (!ReadItem(hini, item::kSessflag, set.sessflag)) result = 1;
+  if (!ReadItem(hini, item::kExacflag, set.exacflag)) result = 1;
+  if (!ReadItem(hini, item::kTogname, set.togname)) result = 1;
+  if (!ReadItem(hini, item::kSkipflag, set.skipflag)) result = 1;
+
+  // With the core items incomplete, the stored level says nothing about what is in
+  // memory, so nothing is converted.
+  if (result == 0) {
+    if (!ReadItem(hini, item::kLoopflag, set.loopflag)) result = 1;
+    if (!ReadItem(hini, item::kSkiphide, set.skiphide)) result = 1;
+
+    std::uint32_t level = 0;
+    if (!ReadItem(hini, item::kInilevel, level)) level = 0;
+    if (level < kLevel212) {
+      std::transform(set.defs.begin(), set.defs.end(), set.defs.begin(), ConvertBefore212);
+    }
+    if (level < kCurrentLevel) {
+      std::transform(set.defs.begin(), set.defs.end(), set.defs.begin(), ConvertBefore220);
+    }
+  }
+
+  ClampBindings(set);
+  TerminateNames(set);
+  if (hini != HINI_PROFILE) PrfCloseProfile(hini);
+  return result;
+}
+
+int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab) {
+  const pm::HINI hini = PrfOpenProfile(hab, DefinitionProfilePath().c_str());
+  if (hini == HINI_PROFILE) return 1;
+
+  const std::uint32_t level = kCurrentLevel;
+  bool written = WriteItem(hini, item::kDefs, set.defs);
+  written = WriteItem(hini, item::kSessname, set.sessname) && written;
+  written = WriteItem(hini, item::kSessflag, set.sessflag) && written;
+  written = WriteItem(hini, item::kExacflag, set.exacflag) && written;
+  written = WriteItem(hini, item::kTogname, set.togname) && written;
+  written = WriteItem(hini, item::kSkipflag, set.skipflag) && written;
+  written = WriteItem(hini, item::kLoopflag, set.loopflag) && written;
+  written = WriteItem(hini, item::kSkiphide, set.skiphide) && written;
+  written = WriteItem(hini, item::kInilevel, level) && written;
+  // Closing is what makes the items land; a failed close means nothing was stored.
+  const bool closed = PrfCloseProfile(hini) != pm::kFalse;
+  return written && closed ? 0 : 1;
+}
+
+}  // namespace quarvel::engine

@@ -1,0 +1,55 @@
+#include "hook/engine/engine_state.h"
+
+namespace quarvel::engine {
+
+namespace {
+
+// Stands in until a host installs a desktop: no windows, no active window.
+class EmptyDesktop final : public platform::Desktop {
+ public:
+  pm::HWND QueryActiveWindow() override { return 0; }
+  pm::HSWITCH QuerySwitchHandle(pm::HWND) override { return 0; }
+  bool QuerySwitchEntry(pm::HSWITCH, pm::SWCNTRL*) override { return false; }
+  pm::ULONG QuerySwitchList(pm::SWBLOCK* block, pm::ULONG) override {
+    if (block != nullptr) block->cswentry = 0;
+    return 0;
+  }
+  bool QueryWindowPos(pm::HWND, pm::SWP* swp) override {
+    *swp = {};
+    return false;
+  }
+  bool SetWindowPos(pm::HWND, pm::HWND, pm::LONG, pm::LONG, pm::LONG, pm::LONG,
+                    pm::ULONG) override {
+    return false;
+  }
+  bool PostMsg(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM) override { return false; }
+  bool SwitchToProgram(pm::HSWITCH) override { return false; }
+};
+
+EmptyDesktop emptyDesktop;
+EngineState state;
+
+}  // namespace
+
+std::recursive_mutex& EngineLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+EngineState& Engine() { return state; }
+
+platform::Desktop& ActiveDesktop() {
+  return state.services.desktop != nullptr ? *state.services.desktop : emptyDesktop;
+}
+
+void SetHookServices(const HookServices& services) {
+  EngineLockGuard guard(EngineLock());
+  state.services = services;
+}
+
+void ResetEngine() {
+  EngineLockGuard guard(EngineLock());
+  state = EngineState{};
+}
+
+}  // namespace quarvel::engine

@@ -1,0 +1,53 @@
+// The C exports. Nothing may escape them as an exception: each call answers as if it
+// had done nothing when something unexpected fails.
+#include "hook/engine/qvhook.h"
+
+#include "hook/engine/definition_profile.h"
+#include "hook/engine/engine_state.h"
+#include "hook/engine/hook_dispatch.h"
+#include "platform/pm/messages.h"
+
+using namespace quarvel;
+
+extern "C" {
+
+pm::BOOL HotKeyHook(pm::HAB hab, pm::QMSG* message, pm::ULONG) {
+  if (message == nullptr || message->msg != pm::WM_CHAR) return pm::kFalse;
+  try {
+    engine::EngineLockGuard guard(engine::EngineLock());
+    return engine::DispatchKey(hab, *message) != 0 ? pm::kTrue : pm::kFalse;
+  } catch (...) {
+    return pm::kFalse;
+  }
+}
+
+std::int32_t HotSetHwnd(pm::HWND mainWindow, pm::HAB hab, pm::HMODULE resources) {
+  try {
+    engine::EngineLockGuard guard(engine::EngineLock());
+    engine::Engine().registration = {mainWindow, hab, resources};
+  } catch (...) {
+  }
+  return 222;
+}
+
+std::int32_t rpro() {
+  try {
+    engine::EngineLockGuard guard(engine::EngineLock());
+    engine::EngineState& state = engine::Engine();
+    return engine::ReadDefinitionProfile(state.definitions, state.registration.hab);
+  } catch (...) {
+    return 1;
+  }
+}
+
+std::int32_t wpro() {
+  try {
+    engine::EngineLockGuard guard(engine::EngineLock());
+    engine::EngineState& state = engine::Engine();
+    return engine::WriteDefinitionProfile(state.definitions, state.registration.hab);
+  } catch (...) {
+    return 1;
+  }
+}
+
+}  // extern "C"

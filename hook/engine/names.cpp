@@ -1,0 +1,35 @@
+#include "hook/engine/names.h"
+
+#include <cstring>
+
+namespace quarvel::engine {
+
+void UpperName(char* text) {
+  for (; *text != '\0'; ++text) {
+    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text & ~0x20);
+  }
+}
+
+void TrimName(char* text) {
+  std::size_t length = std::strlen(text);
+  while (length > 0) {
+    const auto last = static_cast<unsigned char>(text[length - 1]);
+    if (last > 32 && last != '_') break;
+    --length;
+  }
+  text[length] = '\0';
+}
+
+bool NameMatches(const char* title, const char* name, bool exact) {
+  return exact ? std::strcmp(title, name) == 0 : std::strstr(title, name) != nullptr;
+}
+
+void CopyTitleField(char* field, std::size_t fieldBytes, const char* source,
+                    std::size_t sourceBytes) {
+  const std::size_t limit = sourceBytes < fieldBytes ? sourceBytes : fieldBytes - 1;
+  const std::size_t length = strnlen(source, limit);
+  std::memcpy(field, source, length);
+  std::memset(field + length, 0, fieldBytes - length);
+}
+
+}  // namespace quarvel::engine

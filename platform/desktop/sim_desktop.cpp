@@ -1,0 +1,98 @@
+#include "platform/desktop/sim_desktop.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/pm/messages.h"
+
+namespace quarvel::platform {
+
+SimDesktop::SimDesktop() {
+  // Reserved up front so that recording an action never allocates on the hook path.
+  actions_.reserve(4096);
+  windows_.reserve(512);
+}
+
+pm::HWND SimDesktop::Add(SimWindow window) {
+  if (window.hwnd == 0) window.hwnd = nextHandle_++;
+  windows_.push_back(std::move(window));
+  return windows_.back().hwnd;
+}
+
+void SimDesktop::Clear() {
+  windows_.clear();
+  active_ = 0;
+  nextHandle_ = 100;
+}
+
+const SimWindow* SimDesktop::Find(pm::HWND hwnd) const {
+  auto it = std::find_if(windows_.begin(), windows_.end(),
+                         [hwnd](const SimWindow& w) { return w.hwnd == hwnd; });
+  return it == windows_.end() ? nullptr : &*it;
+}
+
+void SimDesktop::FillEntry(const SimWindow& window, pm::SWCNTRL* entry) const {
+  std::memset(entry, 0, sizeof *entry);
+  entry->hwnd = window.hwnd;
+  entry->uchVisibility = window.invisible ? pm::SWL_INVISIBLE : pm::SWL_VISIBLE;
+  entry->fbJump = window.notJumpable ? pm::SWL_NOTJUMPABLE : pm::SWL_JUMPABLE;
+  const std::size_t length = std::min(window.title.size(), pm::kSwitchTitleBytes - 1);
+  std::memcpy(entry->szSwtitle, window.title.data(), length);
+}
+
+pm::HWND SimDesktop::QueryActiveWindow() { return active_; }
+
+pm::HSWITCH SimDesktop::QuerySwitchHandle(pm::HWND hwnd) { return Find(hwnd) ? hwnd : 0; }
+
+bool SimDesktop::QuerySwitchEntry(pm::HSWITCH hswitch, pm::SWCNTRL* entry) {
+  const SimWindow* window = Find(hswitch);
+  if (window == nullptr) return false;
+  FillEntry(*window, entry);
+  return true;
+}
+
+pm::ULONG SimDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes) {
+  ++listQueries_;
+  if (listFails_) return 0;
+  const auto total = static_cast<pm::ULONG>(windows_.size());
+  if (block == nullptr) return total;
+  if (bufferBytes < pm::SwitchBlockBytes(0)) return 0;
+  const pm::ULONG room = std::min((bufferBytes - 4) / pm::ULONG{sizeof(pm::SWENTRY)},
+                                  pm::kMaxSwitchEntries);
+  const pm::ULONG copied = std::min(total, room);
+  for (pm::ULONG i = 0; i < copied; ++i) {
+    block->aswentry[i].hswitch = windows_[i].hwnd;
+    FillEntry(windows_[i], &block->aswentry[i].swctl);
+  }
+  block->cswentry = copied;
+  return copied;
+}
+
+bool SimDesktop::QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) {
+  std::memset(swp, 0, sizeof *swp);
+  const SimWindow* window = Find(hwnd);
+  if (window == nullptr) return false;
+  swp->fl = window->state;
+  swp->hwnd = hwnd;
+  return true;
+}
+
+bool SimDesktop::SetWindowPos(pm::HWND hwnd, pm::HWND, pm::LONG, pm::LONG, pm::LONG, pm::LONG,
+                              pm::ULONG fl) {
+  if ((fl & pm::SWP_SHOW) != 0) actions_.push_back({SimAction::Show, hwnd});
+  return Find(hwnd) != nullptr;
+}
+
+bool SimDesktop::PostMsg(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
+  actions_.push_back({SimAction::Post, hwnd, msg, mp1, mp2});
+  return Find(hwnd) != nullptr;
+}
+
+bool SimDesktop::SwitchToProgram(pm::HSWITCH hswitch) {
+  actions_.push_back({SimAction::Switch, hswitch});
+  if (Find(hswitch) == nullptr) return false;
+  active_ = hswitch;
+  return true;
+}
+
+}  // namespace quarvel::platform

@@ -1,0 +1,38 @@
+// The profile store: named applications holding keys, each key one exact block of bytes.
+//
+// A profile is a text file (see profile_format.h). Reads are answered from the file as it
+// was when the handle was opened, plus the handle's own writes. Writes are collected per
+// handle and land together, atomically, when the handle is closed.
+//
+// Handle 0 (HINI_PROFILE) searches the user profile C:\OS2\OS2.INI, then the system
+// profile /etc/quarvel/OS2SYS.INI. Writes through handle 0 are refused.
+//
+// All functions are safe to call from any thread.
+#pragma once
+
+#include "platform/pm/pm_types.h"
+
+namespace quarvel::platform {
+
+inline constexpr pm::HINI HINI_PROFILE = 0;
+
+// Opens the profile at `path` (a drive-letter path or a POSIX path), creating an empty
+// file (mode 0600, folders on demand) when there is none. Returns 0 on failure.
+pm::HINI PrfOpenProfile(pm::HAB hab, const char* path);
+
+// Copies at most *length bytes of the item into `buffer` and sets *length to the number
+// copied. Returns kTrue when the item exists. With buffer null, *length receives the
+// item's full size.
+pm::BOOL PrfQueryProfileData(pm::HINI hini, const char* app, const char* key, void* buffer,
+                             pm::ULONG* length);
+
+// Records the block under (app, key) for writing at close. Returns kFalse for handle 0,
+// an unknown handle, a name the file format cannot hold, or a block over the size limit.
+pm::BOOL PrfWriteProfileData(pm::HINI hini, const char* app, const char* key, const void* data,
+                             pm::ULONG length);
+
+// Writes the collected items (temporary file in the same folder, fsync, rename) and frees
+// the handle. Returns kFalse when the file could not be written; the handle is freed anyway.
+pm::BOOL PrfCloseProfile(pm::HINI hini);
+
+}  // namespace quarvel::platform
