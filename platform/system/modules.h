@@ -1,0 +1,31 @@
+// Loading modules by name and loading strings from a resource module.
+//
+// A module name such as "QVRES" stands for the shared library libqvres.so, looked for in
+// this order: ../lib/quarvel/ beside the running program, the build tree's library folder,
+// then the system library path. The current folder is never searched.
+#pragma once
+
+#include "platform/pm/pm_types.h"
+
+namespace quarvel::platform {
+
+inline constexpr pm::ULONG NO_ERROR = 0;
+inline constexpr pm::ULONG ERROR_FILE_NOT_FOUND = 2;
+inline constexpr pm::ULONG ERROR_INVALID_HANDLE = 6;
+
+// Loads module `moduleName` and stores its handle in *module. Returns NO_ERROR, or
+// ERROR_FILE_NOT_FOUND with the name that failed copied (cut, NUL-terminated) into
+// `failName` when it has room.
+pm::ULONG DosLoadModule(char* failName, pm::ULONG failNameBytes, const char* moduleName,
+                        pm::HMODULE* module);
+
+// Releases a handle from DosLoadModule. Returns ERROR_INVALID_HANDLE for an unknown handle.
+pm::ULONG DosFreeModule(pm::HMODULE module);
+
+// Copies string `id` of resource module `module` into `buffer`, cut to bufferSize - 1 bytes on
+// a UTF-8 character boundary and always NUL-terminated. Returns the number of bytes copied;
+// 0 when there is no such string (the buffer then holds the empty text) or no room at all.
+pm::LONG WinLoadString(pm::HAB hab, pm::HMODULE module, pm::ULONG id, pm::LONG bufferSize,
+                       char* buffer);
+
+}  // namespace quarvel::platform

@@ -1,0 +1,34 @@
+// The key names of the run, loaded from the resource module: entry i names key index i.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "hook/engine/key_table.h"
+#include "platform/pm/pm_types.h"
+
+namespace quarvel::setup {
+
+inline constexpr pm::ULONG kKeyNameFirstId = 6000;
+
+class KeyNameTable {
+ public:
+  // Sets the name of key index `index`, once per index; when two keys hold the same name,
+  // a lookup finds the lower index.
+  void Set(int index, std::string name);
+
+  // The key index named exactly `name` (case-sensitive), or -1.
+  int Find(std::string_view name) const;
+
+  // The name of key index `index`, or null when it was not loaded.
+  const std::string* Name(int index) const;
+
+ private:
+  std::array<std::optional<std::string>, engine::kKeyCount> names_;
+  std::unordered_map<std::string, int> indexes_;
+};
+
+}  // namespace quarvel::setup

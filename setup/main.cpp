@@ -1,0 +1,16 @@
+// qvsetup: edits the hot-key definition profile from the command line or from text files,
+// and lists the definitions, the keywords and the key names.
+#include <cstdio>
+
+#include "setup/run_setup.h"
+
+int main(int argc, char** argv) {
+  try {
+    const int code = quarvel::setup::RunSetup(argc, argv, stdout);
+    return std::fflush(stdout) == 0 ? code : 255;
+  } catch (...) {
+    // Only running out of memory can throw; nothing has been written in that case.
+    std::fputs("Error: out of memory\n", stdout);
+    return 255;
+  }
+}

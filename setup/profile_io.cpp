@@ -1,0 +1,123 @@
+#include "setup/profile_io.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "hook/engine/definition_profile.h"
+#include "platform/profile/profile.h"
+#include "setup/console.h"
+
+namespace quarvel::setup {
+
+namespace {
+
+using engine::DefinitionSet;
+namespace item = engine::item;
+
+template <typename Member>
+bool ReadItem(pm::HINI hini, const char* key, Member& member) {
+  pm::ULONG length = sizeof(Member);
+  return platform::PrfQueryProfileData(hini, engine::kProfileApp, key, &member, &length) !=
+         pm::kFalse;
+}
+
+template <typename Member>
+bool WriteItem(pm::HINI hini, const char* key, const Member& member) {
+  return platform::PrfWriteProfileData(hini, engine::kProfileApp, key, &member,
+                                       sizeof(Member)) != pm::kFalse;
+}
+
+// The items after the required group, read only when that group is complete: the stored
+// level decides the conversions of old bindings.
+void ReadLevelGroup(SetupContext& context, pm::HINI hini) {
+  DefinitionSet& set = context.definitions;
+  std::uint32_t level = 0;
+  if (!ReadItem(hini, item::kInilevel, level)) {
+    Inform(context, "* inilevel not found\n");
+    level = 0;
+  }
+  ReadItem(hini, item::kLoopflag, set.loopflag);
+  if (!ReadItem(hini, item::kSkiphide, set.skiphide)) Inform(context, "* skiphide not found\n");
+  Inform(context, "* INI file is at level %d. (NEWEST is %d)\n", static_cast<int>(level),
+         static_cast<int>(engine::kCurrentLevel));
+  if (level < engine::kLevel212) {
+    Inform(context, "* Conversion from pre 2.1.2 format...\n");
+    std::transform(set.defs.begin(), set.defs.end(), set.defs.begin(), engine::ConvertBefore212);
+  }
+  if (level < engine::kCurrentLevel) {
+    Inform(context, "* Conversion from pre 2.2.0 format...\n");
+    std::transform(set.defs.begin(), set.defs.end(), set.defs.begin(), engine::ConvertBefore220);
+  }
+}
+
+void RepairBindings(SetupContext& context) {
+  for (int key = 0; key < engine::kKeyCount; ++key) {
+    engine::BindingCode& code = context.definitions.defs[static_cast<std::size_t>(key)];
+    if (code <= engine::kLastValidBinding) continue;
+    Inform(context, "\a* Key index %d has invalid value %d!\n", key, static_cast<int>(code));
+    code = engine::NOTHING;
+  }
+}
+
+// Older versions stored the placeholder "not defined" in free slots; such a slot is free.
+void RepairSessionNames(SetupContext& context) {
+  constexpr char kPlaceholder[] = "not defined";
+  for (int slot = 0; slot < engine::kSessionSlots; ++slot) {
+    engine::NameField& name = context.definitions.sessname[static_cast<std::size_t>(slot)];
+    if (std::strncmp(name.data(), kPlaceholder, sizeof kPlaceholder - 1) != 0) continue;
+    Inform(context, "* Session index %d has invalid string.\n", slot);
+    name[0] = '\0';
+  }
+}
+
+}  // namespace
+
+int ReadProfile(SetupContext& context, const std::string& path) {
+  DefinitionSet& set = context.definitions;
+  pm::HINI hini = platform::PrfOpenProfile(0, path.c_str());
+  bool complete = true;
+
+  if (!ReadItem(hini, item::kDefs, set.defs)) {
+    // Without definitions in the file, every item comes from the system-wide profiles.
+    if (hini != platform::HINI_PROFILE) platform::PrfCloseProfile(hini);
+    hini = platform::HINI_PROFILE;
+    complete = ReadItem(hini, item::kDefs, set.defs);
+  }
+  complete = ReadItem(hini, item::kSessname, set.sessname) && complete;
+  complete = ReadItem(hini, item::kSessflag, set.sessflag) && complete;
+  complete = ReadItem(hini, item::kExacflag, set.exacflag) && complete;
+  complete = ReadItem(hini, item::kTogname, set.togname) && complete;
+  complete = ReadItem(hini, item::kSkipflag, set.skipflag) && complete;
+  engine::TerminateNames(set);
+
+  if (complete) ReadLevelGroup(context, hini);
+  RepairBindings(context);
+  RepairSessionNames(context);
+
+  if (hini != platform::HINI_PROFILE) platform::PrfCloseProfile(hini);
+  return complete ? 0 : 1;
+}
+
+bool WriteProfile(SetupContext& context, const std::string& path) {
+  const DefinitionSet& set = context.definitions;
+  const pm::HINI hini = platform::PrfOpenProfile(0, path.c_str());
+  bool written = hini != platform::HINI_PROFILE;
+  if (written) {
+    const std::uint32_t level = engine::kCurrentLevel;
+    written = WriteItem(hini, item::kDefs, set.defs);
+    written = WriteItem(hini, item::kSessname, set.sessname) && written;
+    written = WriteItem(hini, item::kSessflag, set.sessflag) && written;
+    written = WriteItem(hini, item::kExacflag, set.exacflag) && written;
+    written = WriteItem(hini, item::kTogname, set.togname) && written;
+    written = WriteItem(hini, item::kSkipflag, set.skipflag) && written;
+    written = WriteItem(hini, item::kLoopflag, set.loopflag) && written;
+    written = WriteItem(hini, item::kSkiphide, set.skiphide) && written;
+    written = WriteItem(hini, item::kInilevel, level) && written;
+    // The items land only when the handle closes; a failed close stored nothing.
+    written = (platform::PrfCloseProfile(hini) != pm::kFalse) && written;
+  }
+  if (!written) Say(context, "Error: cannot write the profile %s\n", path.c_str());
+  return written;
+}
+
+}  // namespace quarvel::setup

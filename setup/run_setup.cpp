@@ -1,0 +1,69 @@
+#include "setup/run_setup.h"
+
+#include "hook/engine/definition_profile.h"
+#include "setup/argument_scan.h"
+#include "setup/assignment.h"
+#include "setup/console.h"
+#include "setup/listings.h"
+#include "setup/load_key_names.h"
+#include "setup/profile_io.h"
+#include "setup/setting_changes.h"
+#include "setup/text_file.h"
+#include "setup/usage.h"
+
+namespace quarvel::setup {
+
+namespace {
+
+constexpr int kWritten = 0;
+constexpr int kNotWritten = 255;
+
+}  // namespace
+
+int RunSetup(int count, const char* const* arguments, std::FILE* out) {
+  SetupContext context;
+  context.out = out;
+  RunRequest request;
+  if (ScanArguments(context, count, arguments, request) == ScanResult::kStop) return kNotWritten;
+
+  if (!request.profilePath.empty() && request.profilePath.front() == '@') {
+    request.profilePath.front() = engine::BootDriveLetter();
+  }
+  if (!request.HasWork()) {
+    PrintUsage(context);
+    return kNotWritten;
+  }
+
+  if (!LoadKeyNames(context)) {
+    Say(context, "Error: Cannot load QVRES.DLL\n");
+    Say(context, "       This program will only work with Quarvel 2.2.1 or 2.3.0\n");
+    return kNotWritten;  // the text file closes with the request
+  }
+  ReadProfile(context, request.profilePath);
+
+  bool changed = false;
+  if (request.targetWord) {
+    const std::string keyWord = request.keyWord.value_or("");
+    if (AssignBinding(context, keyWord, *request.targetWord, request.flags) == 1) {
+      changed = true;
+    } else {
+      Inform(context, "* Cannot locate a match for %s.\n", keyWord.c_str());
+    }
+  }
+  // The file is read whether or not the command-line assignment succeeded.
+  if (request.textFile) {
+    if (ReadTextFile(context, request.textFile.get()) == 1) changed = true;
+    request.textFile.reset();
+  }
+  // After the text file, so that the command line's settings win.
+  if (ApplySettingChanges(context, request.settings)) changed = true;
+
+  const bool written = changed && WriteProfile(context, request.profilePath);
+
+  if (request.listDefinitions) ListDefinitions(context);
+  if (request.listKeywords) ListKeywords(context);
+  if (request.listKeyNames) ListKeyNames(context);
+  return written ? kWritten : kNotWritten;
+}
+
+}  // namespace quarvel::setup

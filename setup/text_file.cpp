@@ -1,0 +1,143 @@
+#include "setup/text_file.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "setup/assignment.h"
+#include "setup/console.h"
+#include "setup/option_word.h"
+#include "setup/setting_changes.h"
+#include "setup/text_line_reader.h"
+
+namespace quarvel::setup {
+
+namespace {
+
+// Where a line's quoted name lies: from the first character after the opening quote (and
+// any quotes and line feeds right after it) up to the next quote, line feed or line end.
+struct QuotedName {
+  bool present = false;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+
+  bool Holds(std::size_t position) const {
+    return present && position >= begin && position <= end;
+  }
+  std::string_view In(std::string_view line) const { return line.substr(begin, end - begin); }
+};
+
+QuotedName FindQuotedName(std::string_view line) {
+  std::size_t begin = line.find('"');
+  if (begin == std::string_view::npos) return {};
+  while (begin < line.size() && (line[begin] == '"' || line[begin] == '\n')) ++begin;
+  if (begin == line.size()) return {};
+  std::size_t end = begin;
+  while (end < line.size() && line[end] != '"' && line[end] != '\n') ++end;
+  return {true, begin, end};
+}
+
+bool IsTokenBreak(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+struct LineState {
+  std::optional<std::string_view> keyWord;
+  std::optional<std::string_view> targetWord;
+  AssignFlags flags;
+};
+
+class TextFileReader {
+ public:
+  TextFileReader(SetupContext& context, int depth) : context_(context), depth_(depth) {}
+
+  int Read(std::FILE* file) {
+    char buffer[kLineBytes];
+    while (ReadTextLine(file, buffer) != 0) {
+      HandleLine(std::string_view(buffer));  // a NUL ends the line's text
+    }
+    if (ApplySettingChanges(context_, settings_)) result_ = 1;
+    return result_;
+  }
+
+ private:
+  void HandleLine(std::string_view line) {
+    if (!line.empty() && line.front() == '*') return;  // a comment line
+
+    LineState state;
+    const QuotedName quoted = FindQuotedName(line);
+    if (quoted.present) state.targetWord = quoted.In(line);
+
+    for (std::size_t at = 0; at < line.size();) {
+      while (at < line.size() && IsTokenBreak(line[at])) ++at;
+      std::size_t end = at;
+      while (end < line.size() && !IsTokenBreak(line[end])) ++end;
+      if (end > at) HandleToken(line.substr(at, end - at), quoted.Holds(at), quoted.present, state);
+      at = end;
+    }
+
+    if (!state.keyWord || !state.targetWord || state.keyWord->front() == '*') return;
+    if (AssignBinding(context_, *state.keyWord, *state.targetWord, state.flags) == 1) {
+      result_ = 1;
+    } else {
+      Inform(context_, "* Cannot locate a match for %s.\n", std::string(*state.keyWord).c_str());
+    }
+  }
+
+  // A word inside the quoted name is part of the name, whatever it begins with.
+  void HandleToken(std::string_view token, bool insideName, bool lineHasName, LineState& state) {
+    if (!insideName && token.front() == '@') {
+      Imbed(std::string(token.substr(1)));
+    } else if (!insideName && IsOptionStart(token.front())) {
+      HandleOption(token, state.flags);
+    } else if (!state.keyWord) {
+      state.keyWord = token;
+    } else if (!lineHasName && !state.targetWord) {
+      state.targetWord = token;
+    }
+  }
+
+  void Imbed(const std::string& name) {
+    if (depth_ >= kMaxImbedDepth) {
+      Say(context_, "Error: text files imbedded more than %d deep, %s not read\n", kMaxImbedDepth,
+          name.c_str());
+      return;
+    }
+    std::FILE* file = std::fopen(name.c_str(), "r");
+    if (file == nullptr) {
+      Say(context_, "Error: cannot open text file %s\n", name.c_str());
+      return;
+    }
+    Inform(context_, "* Reading imbed file: %s\n", name.c_str());
+    if (TextFileReader(context_, depth_ + 1).Read(file) == 1) result_ = 1;
+    std::fclose(file);
+  }
+
+  void HandleOption(std::string_view token, AssignFlags& flags) {
+    const OptionWord option = ReadOptionWord(token);
+    switch (option.letter) {
+      case 'a': settings_.skipMinimized = {true, false}; break;
+      case 'e': flags.setExact = !option.negated; flags.setPartial = false; break;
+      case 'h': settings_.hiddenBypass = {true, !option.negated}; break;
+      case 'j': settings_.hiddenBypass = {true, false}; break;
+      case 'l': settings_.loopThroughAll = {true, !option.negated}; break;
+      case 'm': flags.setMax = !option.negated; flags.setNomax = false; break;
+      case 'n': flags.setMax = false; flags.setNomax = true; break;
+      case 'o': settings_.loopThroughAll = {true, false}; break;
+      case 'p': flags.setExact = false; flags.setPartial = true; break;
+      case 's': settings_.skipMinimized = {true, !option.negated}; break;
+      default: Say(context_, "Error: unknown option: %s\n", std::string(token).c_str()); break;
+    }
+  }
+
+  SetupContext& context_;
+  const int depth_;  // 1 for the file named on the command line
+  SettingChanges settings_;
+  int result_ = 0;
+};
+
+}  // namespace
+
+int ReadTextFile(SetupContext& context, std::FILE* file) {
+  return TextFileReader(context, 1).Read(file);
+}
+
+}  // namespace quarvel::setup
