@@ -5,17 +5,20 @@
 #include "hook/engine/definition_profile.h"
 #include "hook/engine/engine_state.h"
 #include "hook/engine/hook_dispatch.h"
-#include "platform/pm/messages.h"
 
 using namespace quarvel;
 
 extern "C" {
 
 pm::BOOL HotKeyHook(pm::HAB hab, pm::QMSG* message, pm::ULONG) {
-  if (message == nullptr || message->msg != pm::WM_CHAR) return pm::kFalse;
+  if (message == nullptr) return pm::kFalse;
+  // The key table is constant, so which key was pressed is decided without the lock;
+  // only its binding is shared data.
+  const int keyIndex = engine::PressedKeyIndex(*message);
+  if (keyIndex < 0) return pm::kFalse;
   try {
     engine::EngineLockGuard guard(engine::EngineLock());
-    return engine::DispatchKey(hab, *message) != 0 ? pm::kTrue : pm::kFalse;
+    return engine::DispatchKey(hab, keyIndex) != 0 ? pm::kTrue : pm::kFalse;
   } catch (...) {
     return pm::kFalse;
   }

@@ -47,13 +47,11 @@ int PressedKeyIndex(const pm::QMSG& message) {
   return KeyIndexOf(MakeKeyCode(scanCode, modifiers));
 }
 
-int DispatchKey(pm::HAB hab, const pm::QMSG& message) {
-  const int index = PressedKeyIndex(message);
-  if (index < 0) return 0;
-
+int DispatchKey(pm::HAB hab, int keyIndex) {
+  if (keyIndex < 0 || keyIndex >= kKeyCount) return 0;
   EngineState& engine = Engine();
   DefinitionSet& defs = engine.definitions;
-  const BindingCode code = defs.defs[static_cast<std::size_t>(index)];
+  const BindingCode code = defs.defs[static_cast<std::size_t>(keyIndex)];
   switch (code) {
     case NOTHING: return 0;
     case HOTVIEW: PostToMain(pm::UM_SHOWMAIN); return 1;

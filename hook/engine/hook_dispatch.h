@@ -10,8 +10,8 @@ namespace quarvel::engine {
 // table does not hold).
 int PressedKeyIndex(const pm::QMSG& message);
 
-// Carries out the binding of the pressed key. Returns 1 when the message is consumed,
-// 0 when it goes on to the application. The caller holds the engine lock.
-int DispatchKey(pm::HAB hab, const pm::QMSG& message);
+// Carries out the binding of key index `keyIndex` (0-445). Returns 1 when the message is
+// consumed, 0 when it goes on to the application. The caller holds the engine lock.
+int DispatchKey(pm::HAB hab, int keyIndex);
 
 }  // namespace quarvel::engine

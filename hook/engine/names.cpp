@@ -4,11 +4,18 @@
 
 namespace quarvel::engine {
 
-void UpperName(char* text) {
-  for (; *text != '\0'; ++text) {
-    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text & ~0x20);
+
+std::size_t UpperNameLength(char* text) {
+  std::size_t length = 0;
+  for (; text[length] != '\0'; ++length) {
+    if (text[length] >= 'a' && text[length] <= 'z') {
+      text[length] = static_cast<char>(text[length] & ~0x20);
+    }
   }
+  return length;
 }
+
+void UpperName(char* text) { UpperNameLength(text); }
 
 void TrimName(char* text) {
   std::size_t length = std::strlen(text);
@@ -20,8 +27,14 @@ void TrimName(char* text) {
   text[length] = '\0';
 }
 
+bool NameMatches(const char* title, std::size_t titleLength, const char* name,
+                 std::size_t nameLength, bool exact) {
+  if (exact) return titleLength == nameLength && std::memcmp(title, name, nameLength) == 0;
+  return nameLength == 0 || memmem(title, titleLength, name, nameLength) != nullptr;
+}
+
 bool NameMatches(const char* title, const char* name, bool exact) {
-  return exact ? std::strcmp(title, name) == 0 : std::strstr(title, name) != nullptr;
+  return NameMatches(title, std::strlen(title), name, std::strlen(name), exact);
 }
 
 void CopyTitleField(char* field, std::size_t fieldBytes, const char* source,

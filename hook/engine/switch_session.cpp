@@ -4,6 +4,7 @@
 
 #include "hook/engine/engine_state.h"
 #include "hook/engine/names.h"
+#include "hook/engine/title_matcher.h"
 #include "platform/pm/messages.h"
 
 namespace quarvel::engine {
@@ -41,7 +42,7 @@ int SwitchSession(char* name, pm::ULONG message, pm::ULONG command, pm::BOOL ski
                   pm::BOOL exact) {
   EngineState& engine = Engine();
   platform::Desktop& desktop = ActiveDesktop();
-  UpperName(name);
+  const std::size_t nameLength = UpperNameLength(name);
 
   bool activeMatches = false;
   pm::HSWITCH activeHandle = 0;
@@ -51,13 +52,13 @@ int SwitchSession(char* name, pm::ULONG message, pm::ULONG command, pm::BOOL ski
   }
 
   const pm::ULONG count = FetchSwitchList();
+  const TitleMatcher matcher(name, nameLength, exact != 0);
   long firstMatch = -1;
   long activeIndex = -1;
   const pm::SWENTRY* chosen = nullptr;
   for (pm::ULONG i = 0; i < count && chosen == nullptr; ++i) {
     pm::SWENTRY& entry = engine.switchList.aswentry[i];
-    UpperName(entry.swctl.szSwtitle);
-    const bool matches = NameMatches(entry.swctl.szSwtitle, name, exact != 0);
+    const bool matches = matcher.UpperAndMatch(entry.swctl.szSwtitle);
     bool candidate = matches;
 
     if (activeMatches && matches) {

@@ -5,6 +5,7 @@
 #include "hook/engine/engine_state.h"
 #include "hook/engine/names.h"
 #include "hook/engine/switch_session.h"
+#include "hook/engine/title_matcher.h"
 #include "platform/pm/messages.h"
 
 namespace quarvel::engine {
@@ -115,11 +116,10 @@ int ToggleRingCommand(pm::ULONG command) {
     char* entry = RingEntry(k);
     TrimName(entry);
     if (IsEmpty(entry)) break;
+    const TitleMatcher matcher(entry, UpperNameLength(entry), exact);
     for (pm::ULONG j = 0; j < count; ++j) {
       pm::SWENTRY& sw = engine.switchList.aswentry[j];
-      UpperName(entry);
-      UpperName(sw.swctl.szSwtitle);
-      if (NameMatches(sw.swctl.szSwtitle, entry, exact)) CommandWindow(sw.swctl.hwnd, command);
+      if (matcher.UpperAndMatch(sw.swctl.szSwtitle)) CommandWindow(sw.swctl.hwnd, command);
     }
   }
   if (command == pm::SC_MINIMIZE && !IsEmpty(engine.ringReturnTitle)) {

@@ -15,8 +15,9 @@ SimDesktop::SimDesktop() {
 
 pm::HWND SimDesktop::Add(SimWindow window) {
   if (window.hwnd == 0) window.hwnd = nextHandle_++;
-  windows_.push_back(std::move(window));
-  return windows_.back().hwnd;
+  const pm::SWCNTRL entry = MakeEntry(window);
+  windows_.push_back({std::move(window), entry});
+  return entry.hwnd;
 }
 
 void SimDesktop::Clear() {
@@ -25,19 +26,20 @@ void SimDesktop::Clear() {
   nextHandle_ = 100;
 }
 
-const SimWindow* SimDesktop::Find(pm::HWND hwnd) const {
+const SimDesktop::Listed* SimDesktop::Find(pm::HWND hwnd) const {
   auto it = std::find_if(windows_.begin(), windows_.end(),
-                         [hwnd](const SimWindow& w) { return w.hwnd == hwnd; });
+                         [hwnd](const Listed& listed) { return listed.window.hwnd == hwnd; });
   return it == windows_.end() ? nullptr : &*it;
 }
 
-void SimDesktop::FillEntry(const SimWindow& window, pm::SWCNTRL* entry) const {
-  std::memset(entry, 0, sizeof *entry);
-  entry->hwnd = window.hwnd;
-  entry->uchVisibility = window.invisible ? pm::SWL_INVISIBLE : pm::SWL_VISIBLE;
-  entry->fbJump = window.notJumpable ? pm::SWL_NOTJUMPABLE : pm::SWL_JUMPABLE;
+pm::SWCNTRL SimDesktop::MakeEntry(const SimWindow& window) {
+  pm::SWCNTRL entry{};
+  entry.hwnd = window.hwnd;
+  entry.uchVisibility = window.invisible ? pm::SWL_INVISIBLE : pm::SWL_VISIBLE;
+  entry.fbJump = window.notJumpable ? pm::SWL_NOTJUMPABLE : pm::SWL_JUMPABLE;
   const std::size_t length = std::min(window.title.size(), pm::kSwitchTitleBytes - 1);
-  std::memcpy(entry->szSwtitle, window.title.data(), length);
+  std::memcpy(entry.szSwtitle, window.title.data(), length);
+  return entry;
 }
 
 pm::HWND SimDesktop::QueryActiveWindow() { return active_; }
@@ -45,9 +47,9 @@ pm::HWND SimDesktop::QueryActiveWindow() { return active_; }
 pm::HSWITCH SimDesktop::QuerySwitchHandle(pm::HWND hwnd) { return Find(hwnd) ? hwnd : 0; }
 
 bool SimDesktop::QuerySwitchEntry(pm::HSWITCH hswitch, pm::SWCNTRL* entry) {
-  const SimWindow* window = Find(hswitch);
-  if (window == nullptr) return false;
-  FillEntry(*window, entry);
+  const Listed* listed = Find(hswitch);
+  if (listed == nullptr) return false;
+  *entry = listed->entry;
   return true;
 }
 
@@ -61,8 +63,8 @@ pm::ULONG SimDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes)
                                   pm::kMaxSwitchEntries);
   const pm::ULONG copied = std::min(total, room);
   for (pm::ULONG i = 0; i < copied; ++i) {
-    block->aswentry[i].hswitch = windows_[i].hwnd;
-    FillEntry(windows_[i], &block->aswentry[i].swctl);
+    block->aswentry[i].hswitch = windows_[i].entry.hwnd;
+    block->aswentry[i].swctl = windows_[i].entry;
   }
   block->cswentry = copied;
   return copied;
@@ -70,9 +72,9 @@ pm::ULONG SimDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes)
 
 bool SimDesktop::QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) {
   std::memset(swp, 0, sizeof *swp);
-  const SimWindow* window = Find(hwnd);
-  if (window == nullptr) return false;
-  swp->fl = window->state;
+  const Listed* listed = Find(hwnd);
+  if (listed == nullptr) return false;
+  swp->fl = listed->window.state;
   swp->hwnd = hwnd;
   return true;
 }

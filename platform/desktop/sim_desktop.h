@@ -54,10 +54,15 @@ class SimDesktop final : public Desktop {
   bool SwitchToProgram(pm::HSWITCH hswitch) override;
 
  private:
-  const SimWindow* Find(pm::HWND hwnd) const;
-  void FillEntry(const SimWindow& window, pm::SWCNTRL* entry) const;
+  // A window with its switch entry, laid out once when it is added.
+  struct Listed {
+    SimWindow window;
+    pm::SWCNTRL entry;
+  };
+  const Listed* Find(pm::HWND hwnd) const;
+  static pm::SWCNTRL MakeEntry(const SimWindow& window);
 
-  std::vector<SimWindow> windows_;
+  std::vector<Listed> windows_;
   std::vector<SimAction> actions_;
   pm::HWND active_ = 0;
   pm::HWND nextHandle_ = 100;

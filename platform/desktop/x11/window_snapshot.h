@@ -1,0 +1,52 @@
+// The client windows and their titles and states, fetched with pipelined requests: the
+// requests of every window are sent before the first reply is awaited, so a list of any
+// length costs the same small number of round trips.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/desktop/x11/x11_context.h"
+#include "platform/pm/records.h"
+
+namespace quarvel::platform::x11 {
+
+inline constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+
+struct WindowState {
+  xcb_window_t window = XCB_NONE;
+  char title[pm::kSwitchTitleBytes]{};
+  bool skipTaskbar = false;  // not shown in the switch list (invisible entry)
+  bool skipPager = false;    // not to be jumped to
+  bool hidden = false;       // _NET_WM_STATE_HIDDEN: minimized
+  bool maximizedVert = false;
+  bool maximizedHorz = false;
+  bool iconic = false;       // ICCCM IconicState (also windows on other desktops)
+  bool mapped = false;
+  std::uint32_t desktop = kAllDesktops;
+
+  bool Minimized(bool hiddenSupported) const { return hiddenSupported ? hidden : iconic; }
+  // The SWP_* bits that describe the window.
+  pm::ULONG Flags(bool hiddenSupported) const;
+};
+
+// The root's view of the desktop: the client list in its order, the active window and
+// the current desktop, in one round trip.
+struct RootState {
+  std::vector<xcb_window_t> clients;
+  xcb_window_t active = XCB_NONE;
+  std::uint32_t currentDesktop = 0;
+};
+
+// Fills `root`; false (and `root` emptied) when the window manager publishes no list.
+bool FetchRootState(X11Context& context, RootState& root);
+
+// Fills `out` with the state of each window, in order. Windows that no longer exist are
+// left out; the others keep their order.
+void FetchWindowStates(X11Context& context, std::span<const xcb_window_t> windows,
+                       std::vector<WindowState>& out);
+
+}  // namespace quarvel::platform::x11
