@@ -47,6 +47,14 @@ void SetHookServices(const HookServices& services) {
   state.services = services;
 }
 
+void QueryBoundKeys(std::array<KeyCode, kKeyCount>& codes) {
+  EngineLockGuard guard(EngineLock());
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const BindingCode code = state.definitions.defs[i];
+    codes[i] = code != NOTHING && code <= kLastValidBinding ? KeyTable[i] : 0;
+  }
+}
+
 void ResetEngine() {
   EngineLockGuard guard(EngineLock());
   state = EngineState{};

@@ -5,6 +5,7 @@
 // that a dialog holding it across a notification may call into the engine again.
 #pragma once
 
+#include <array>
 #include <mutex>
 
 #include "hook/engine/definition_set.h"
@@ -54,6 +55,11 @@ platform::Desktop& ActiveDesktop();
 
 // Installs the host's services (under the engine lock).
 void SetHookServices(const HookServices& services);
+
+// For an input layer that captures exactly the keys that do something: codes[i] is
+// KeyTable[i] when key index i has a binding other than NOTHING (and not past the last
+// session slot), else 0. Takes the engine lock.
+void QueryBoundKeys(std::array<KeyCode, kKeyCount>& codes);
 
 // Back to the state the library starts with: built-in definitions, no registration, no
 // services, empty buffers. For tests and for a host that restarts the engine.

@@ -1,0 +1,66 @@
+// System-wide hot keys on X11: an input thread with its own connection holds passive
+// grabs (keyboard mode sync) on the root window for exactly the bound keys. Each grabbed
+// key event becomes a WM_CHAR message for the hook; while the hook decides, the server
+// holds the keyboard frozen, so the thread never waits for anything but the hook.
+//
+// Verdicts: 1 consumes the event and lets the keyboard go on with SyncKeyboard, so the
+// next key event during the same grab (a repeat, another key, a release) comes to the
+// hook too; 0 replays the event to the focused window, which receives it as if nothing
+// had grabbed it (a replay ends the grab).
+//
+// The grabs follow the bindings: the bound keys are read again every `resyncInterval`,
+// before every key event and on Resync(), and only the difference is grabbed or released.
+// After a keymap change (MappingNotify) every key is grabbed anew.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/input/grab_set.h"
+#include "platform/pm/records.h"
+
+namespace quarvel::platform::input {
+
+using KeyHookFunction = pm::BOOL (*)(pm::HAB hab, pm::QMSG* message, pm::ULONG removing);
+
+struct InputHookOptions {
+  const char* display = nullptr;  // null: $DISPLAY
+  // Decides each grabbed key event on the input thread; kTrue consumes it.
+  KeyHookFunction hook = nullptr;
+  // Reports which keys are bound now; called on the input thread.
+  std::function<void(BoundKeys&)> boundKeys;
+  // Names keys in the report of a key another program holds; optional.
+  KeyNameLookup keyName;
+  // Told the time of each key press before the hook runs; optional.
+  std::function<void(std::uint32_t time)> onKeyPress;
+  pm::HAB hab = 0;  // passed to the hook
+  std::chrono::milliseconds resyncInterval{200};
+};
+
+class InputThread;
+
+class InputHook {
+ public:
+  // Connects, grabs the bound keys and starts the input thread. Null, with `error` set,
+  // when the display cannot be opened.
+  static std::unique_ptr<InputHook> Start(InputHookOptions options, std::string* error);
+  ~InputHook();  // stops the thread and releases every grab
+
+  InputHook(const InputHook&) = delete;
+  InputHook& operator=(const InputHook&) = delete;
+
+  // Reads the bound keys now and returns once the grabs match them.
+  void Resync();
+
+ private:
+  explicit InputHook(std::unique_ptr<InputThread> thread);
+  std::unique_ptr<InputThread> thread_;
+};
+
+}  // namespace quarvel::platform::input

@@ -1,0 +1,143 @@
+#include "platform/input/input_thread.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/input/keyboard_info.h"
+
+namespace quarvel::platform::input {
+
+InputThread::InputThread(xcb_connection_t* connection, InputHookOptions options)
+    : connection_(connection), options_(std::move(options)) {
+  root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+  symbols_ = xcb_key_symbols_alloc(connection_);
+  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (!EnableDetectableAutoRepeat(connection_)) {
+    std::fprintf(stderr, "quarvel: the X server has no detectable auto-repeat; a held hot key "
+                         "also reports releases.\n");
+  }
+  grabs_ = std::make_unique<GrabSet>(connection_, root_, options_.keyName);
+  LearnKeyboard();
+}
+
+InputThread::~InputThread() {
+  stop_.store(true);
+  Wake();
+  if (thread_.joinable()) thread_.join();
+  grabs_->ReleaseAll();
+  if (symbols_ != nullptr) xcb_key_symbols_free(symbols_);
+  if (wakeFd_ >= 0) close(wakeFd_);
+  xcb_disconnect(connection_);
+}
+
+void InputThread::Run() {
+  thread_ = std::thread([this] { Loop(); });
+  RequestResync();
+}
+
+void InputThread::RequestResync() {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t wanted = ++resyncsRequested_;
+  Wake();
+  synced_.wait(lock, [&] { return resyncsDone_ >= wanted || finished_; });
+}
+
+void InputThread::Wake() {
+  const std::uint64_t one = 1;
+  if (wakeFd_ >= 0) (void)!write(wakeFd_, &one, sizeof one);
+}
+
+void InputThread::LearnKeyboard() {
+  const bool haveNames = QueryKeyNames(connection_, names_);
+  map_ = std::make_unique<ScanCodeMap>(haveNames ? &names_ : nullptr);
+  masks_ = QueryModifierMasks(connection_, symbols_);
+}
+
+void InputThread::SyncGrabs() {
+  if (options_.boundKeys) options_.boundKeys(wanted_);
+  grabs_->Sync(wanted_, *map_, masks_);
+}
+
+void InputThread::Loop() {
+  const int xFd = xcb_get_file_descriptor(connection_);
+  Clock::time_point nextResync = Clock::now();
+  while (!stop_.load()) {
+    if (Clock::now() >= nextResync) {
+      SyncGrabs();
+      nextResync = Clock::now() + options_.resyncInterval;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      if (resyncsDone_ < resyncsRequested_) {
+        SyncGrabs();
+        resyncsDone_ = resyncsRequested_;
+        synced_.notify_all();
+      }
+    }
+    // Events read while waiting for replies are already queued: handle them first.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+      HandleEvent(event);
+      std::free(event);
+    }
+    if (xcb_connection_has_error(connection_) != 0) {
+      std::fprintf(stderr, "quarvel: the connection to the X server is lost; hot keys are off.\n");
+      break;
+    }
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextResync -
+                                                                            Clock::now());
+    pollfd fds[2] = {{xFd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (poll(fds, 2, static_cast<int>(std::max<long>(0, wait.count()) + 1)) > 0 &&
+        (fds[1].revents & POLLIN) != 0) {
+      std::uint64_t count = 0;
+      (void)!read(wakeFd_, &count, sizeof count);
+    }
+  }
+  std::lock_guard lock(mutex_);
+  finished_ = true;
+  synced_.notify_all();
+}
+
+void InputThread::HandleEvent(xcb_generic_event_t* event) {
+  switch (event->response_type & 0x7F) {
+    case XCB_KEY_PRESS:
+      HandleKey(*reinterpret_cast<xcb_key_press_event_t*>(event), false);
+      break;
+    case XCB_KEY_RELEASE:
+      HandleKey(*reinterpret_cast<xcb_key_press_event_t*>(event), true);
+      break;
+    case XCB_MAPPING_NOTIFY: {
+      auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
+      xcb_refresh_keyboard_mapping(symbols_, mapping);
+      if (mapping->request != XCB_MAPPING_POINTER) {
+        LearnKeyboard();
+        grabs_->ReleaseAll();
+        SyncGrabs();
+      }
+      break;
+    }
+    default: break;  // errors of unchecked requests and anything else: nothing to answer
+  }
+}
+
+void InputThread::HandleKey(const xcb_key_press_event_t& key, bool release) {
+  SyncGrabs();  // a binding changed since the last look is in force for this key
+  const std::optional<std::uint8_t> scanCode =
+      map_->ScanCodeOf(key.detail, (key.state & masks_.alt) != 0);
+  pm::BOOL consumed = pm::kFalse;
+  if (scanCode) {
+    const KeyEvent keyEvent{*scanCode, release, key.state, key.time, key.root_x, key.root_y};
+    pm::QMSG message = MakeKeyMessage(keyEvent, masks_);
+    if (!release && options_.onKeyPress) options_.onKeyPress(key.time);
+    if (options_.hook != nullptr) consumed = options_.hook(options_.hab, &message, pm::kTrue);
+  }
+  xcb_allow_events(connection_,
+                   consumed != pm::kFalse ? XCB_ALLOW_SYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD,
+                   key.time);
+  xcb_flush(connection_);
+}
+
+}  // namespace quarvel::platform::input

@@ -1,0 +1,60 @@
+// The input thread behind InputHook: its connection, keyboard knowledge, grabs and loop.
+#pragma once
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/input/grab_set.h"
+#include "platform/input/input_hook.h"
+#include "platform/input/key_message.h"
+#include "platform/input/scan_codes.h"
+
+namespace quarvel::platform::input {
+
+class InputThread {
+ public:
+  InputThread(xcb_connection_t* connection, InputHookOptions options);
+  ~InputThread();
+
+  void Run();  // starts the thread and waits for the first grabs
+  void RequestResync();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void LearnKeyboard();
+  void SyncGrabs();
+  void Loop();
+  void HandleEvent(xcb_generic_event_t* event);
+  void HandleKey(const xcb_key_press_event_t& key, bool release);
+  void Wake();
+
+  xcb_connection_t* connection_;
+  InputHookOptions options_;
+  xcb_window_t root_ = XCB_NONE;
+  xcb_key_symbols_t* symbols_ = nullptr;
+  KeyNames names_{};
+  std::unique_ptr<ScanCodeMap> map_;
+  ModifierMasks masks_;
+  std::unique_ptr<GrabSet> grabs_;
+  BoundKeys wanted_{};
+  int wakeFd_ = -1;
+
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable synced_;
+  std::uint64_t resyncsRequested_ = 0;
+  std::uint64_t resyncsDone_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace quarvel::platform::input
