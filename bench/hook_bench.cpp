@@ -99,7 +99,7 @@ void BM_SwitchSession256(benchmark::State& state) {
   engine::ResetEngine();
 }
 
-// Baseline: only copying the 256 titles of the same list.
+// Baseline: only copying the 256 title fields of the same list, 64 bytes each.
 void BM_CopyTitles256(benchmark::State& state) {
   platform::SimDesktop desktop;
   FillDesktop(desktop);
@@ -115,6 +115,21 @@ void BM_CopyTitles256(benchmark::State& state) {
   }
 }
 
+// Baseline: copying the same 256 titles as C strings, the way titles are copied into
+// name fields.
+void BM_CopyTitleStrings256(benchmark::State& state) {
+  platform::SimDesktop desktop;
+  FillDesktop(desktop);
+  static pm::SWBLOCK source{};
+  desktop.QuerySwitchList(&source, sizeof source);
+  static char titles[256][engine::kNameBytes];
+  for (auto _ : state) {
+    for (int i = 0; i < 256; ++i) std::strcpy(titles[i], source.aswentry[i].swctl.szSwtitle);
+    benchmark::DoNotOptimize(titles);
+    benchmark::ClobberMemory();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_HookOtherMessage);
@@ -124,5 +139,6 @@ BENCHMARK(BM_HookBoundShowKey);
 BENCHMARK(BM_TableSearchUnknownKey);
 BENCHMARK(BM_SwitchSession256);
 BENCHMARK(BM_CopyTitles256);
+BENCHMARK(BM_CopyTitleStrings256);
 
 BENCHMARK_MAIN();

@@ -3,77 +3,137 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quarvel::engine {
 
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "byte i of a word is bits 8i..8i+7");
-static_assert(pm::kSwitchTitleBytes % 8 == 0);
+static_assert(pm::kSwitchTitleBytes == 64, "a title's places fit one 64-bit mask");
 
-constexpr std::size_t kWords = pm::kSwitchTitleBytes / 8;
+// Bit i set: the name's first two bytes stand at place i of the title.
+using PlaceMask = std::uint64_t;
+
+#if defined(__SSE2__)
+
+// Upper-cases the 64-byte field into `upper`; returns the title's length and the places
+// where the name's first and second bytes stand.
+std::size_t UpperAndFindPlaces(const char* title, char* upper, char first, char second,
+                               PlaceMask& firsts, PlaceMask& seconds) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i beforeA = _mm_set1_epi8('a' - 1);
+  const __m128i afterZ = _mm_set1_epi8('z' + 1);
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i firstBytes = _mm_set1_epi8(first);
+  const __m128i secondBytes = _mm_set1_epi8(second);
+  PlaceMask nuls = 0;
+  firsts = 0;
+  seconds = 0;
+  for (int part = 0; part < 4; ++part) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title + 16 * part));
+    // Signed compares: bytes of 0x80 and above are negative, so never letters.
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
+    bytes = _mm_xor_si128(bytes, _mm_and_si128(lower, caseBit));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + 16 * part), bytes);
+    const int shift = 16 * part;
+    nuls |= PlaceMask(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)))) << shift;
+    firsts |= PlaceMask(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, firstBytes))))
+              << shift;
+    seconds |= PlaceMask(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, secondBytes))))
+               << shift;
+  }
+  return nuls == 0 ? pm::kSwitchTitleBytes : static_cast<std::size_t>(std::countr_zero(nuls));
+}
+
+#else
+
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-// A byte of a is a lower-case ASCII letter when it is below 0x80, adding (0x80 - 'a') sets
-// its top bit and adding (0x80 - 'z' - 1) does not; those bytes lose bit 0x20.
+// Eight bytes at once: a byte is a lower-case letter when it is below 0x80, adding
+// (0x80 - 'a') sets its top bit and adding (0x80 - 'z' - 1) does not.
 std::uint64_t UpperWord(std::uint64_t word) {
   const std::uint64_t low7 = word & ~kHighBits;
   const std::uint64_t atLeastA = low7 + (0x80 - 'a') * kOnes;
   const std::uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * kOnes;
-  const std::uint64_t lower = (atLeastA ^ aboveZ) & ~word & kHighBits;
-  return word ^ (lower >> 2);
+  return word ^ (((atLeastA ^ aboveZ) & ~word & kHighBits) >> 2);
 }
 
-// The top bit of every zero byte is set, and sometimes that of a byte above a zero byte:
-// callers confirm each hit.
-std::uint64_t ZeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; }
+// One bit per byte equal to zero, exact: the top bit of each byte, gathered.
+PlaceMask ZeroByteBits(std::uint64_t word) {
+  const std::uint64_t high = ~(((word & ~kHighBits) + ~kHighBits) | word) & kHighBits;
+  PlaceMask bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= ((high >> (8 * i + 7)) & 1u) << i;
+  return bits;
+}
 
-std::uint64_t Broadcast(char byte) { return kOnes * static_cast<unsigned char>(byte); }
+std::size_t UpperAndFindPlaces(const char* title, char* upper, char first, char second,
+                               PlaceMask& firsts, PlaceMask& seconds) {
+  const std::uint64_t firstBytes = kOnes * static_cast<unsigned char>(first);
+  const std::uint64_t secondBytes = kOnes * static_cast<unsigned char>(second);
+  PlaceMask nuls = 0;
+  firsts = 0;
+  seconds = 0;
+  for (int k = 0; k < 8; ++k) {
+    std::uint64_t word;
+    std::memcpy(&word, title + 8 * k, 8);
+    word = UpperWord(word);
+    std::memcpy(upper + 8 * k, &word, 8);
+    nuls |= ZeroByteBits(word) << (8 * k);
+    firsts |= ZeroByteBits(word ^ firstBytes) << (8 * k);
+    seconds |= ZeroByteBits(word ^ secondBytes) << (8 * k);
+  }
+  return nuls == 0 ? pm::kSwitchTitleBytes : static_cast<std::size_t>(std::countr_zero(nuls));
+}
+
+#endif
+
+// Whether the title's bytes from `at` on, upper-cased, equal the name. It reads the title
+// as it was before the upper-cased copy was written, which keeps the loads clear of the
+// stores just made.
+bool EqualsUpper(const char* title, const char* name, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = title[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c & ~0x20);
+    if (c != name[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
 TitleMatcher::TitleMatcher(const char* name, std::size_t nameLength, bool exact)
-    : name_(name),
-      length_(nameLength),
-      exact_(exact),
-      first_(nameLength > 0 ? Broadcast(name[0]) : 0),
-      second_(nameLength > 1 ? Broadcast(name[1]) : 0) {}
+    : name_(name), length_(nameLength), exact_(exact) {}
 
 bool TitleMatcher::UpperAndMatch(char (&title)[pm::kSwitchTitleBytes]) const {
-  // Upper-case word by word up to the word that holds the title's NUL; later bytes are
-  // scratch and need no work.
-  std::uint64_t words[kWords + 1];
-  std::size_t titleLength = pm::kSwitchTitleBytes;
-  std::size_t used = 0;
-  while (used < kWords && titleLength == pm::kSwitchTitleBytes) {
-    std::uint64_t word;
-    std::memcpy(&word, title + 8 * used, 8);
-    if (const std::uint64_t zeros = ZeroBytes(word); zeros != 0) {
-      titleLength = 8 * used + static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
-    }
-    words[used] = UpperWord(word);
-    std::memcpy(title + 8 * used, &words[used], 8);
-    ++used;
-  }
-  words[used] = 0;
+  const char first = length_ > 0 ? name_[0] : '\0';
+  const char second = length_ > 1 ? name_[1] : '\0';
+  PlaceMask firsts = 0;
+  PlaceMask seconds = 0;
+  char upper[pm::kSwitchTitleBytes];
+  const std::size_t titleLength = UpperAndFindPlaces(title, upper, first, second, firsts, seconds);
 
-  if (exact_) return titleLength == length_ && std::memcmp(title, name_, length_) == 0;
-  if (length_ == 0) return true;
-  if (length_ > titleLength) return false;
-
-  // Each word holds eight places the name could start at; a place is a candidate when the
-  // name's first two bytes are there, and a candidate is confirmed by a full compare.
-  const std::size_t places = titleLength - length_ + 1;
-  for (std::size_t k = 0; 8 * k < places; ++k) {
-    std::uint64_t differ = words[k] ^ first_;
-    if (length_ > 1) differ |= ((words[k] >> 8) | (words[k + 1] << 56)) ^ second_;
-    for (std::uint64_t hits = ZeroBytes(differ); hits != 0; hits &= hits - 1) {
-      const std::size_t at = 8 * k + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
-      if (at >= places) return false;
-      if (std::memcmp(title + at, name_, length_) == 0) return true;
+  bool matches = false;
+  if (exact_) {
+    matches = titleLength == length_ && EqualsUpper(title, name_, length_);
+  } else if (length_ == 0) {
+    matches = true;
+  } else if (length_ <= titleLength) {
+    // A place is a candidate when the name's first byte stands there and its second byte
+    // right after; each candidate is confirmed by comparing the rest.
+    const std::size_t places = titleLength - length_ + 1;  // at most 64
+    PlaceMask candidates = length_ > 1 ? firsts & (seconds >> 1) : firsts;
+    if (places < 64) candidates &= (PlaceMask{1} << places) - 1;
+    for (; candidates != 0 && !matches; candidates &= candidates - 1) {
+      const auto at = static_cast<std::size_t>(std::countr_zero(candidates));
+      matches = EqualsUpper(title + at, name_, length_);
     }
   }
-  return false;
+  std::memcpy(title, upper, sizeof upper);
+  return matches;
 }
 
 }  // namespace quarvel::engine

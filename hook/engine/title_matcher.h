@@ -1,6 +1,6 @@
 // The inner loop of every search of the switch list: upper-case one title field in place
 // and test it against the name looked for. It runs for up to 256 titles per key press, so
-// it works on eight bytes at a time.
+// it works on many bytes at a time.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +23,6 @@ class TitleMatcher {
   const char* name_;
   std::size_t length_;
   bool exact_;
-  std::uint64_t first_;   // the name's first byte in every byte
-  std::uint64_t second_;  // the name's second byte in every byte
 };
 
 }  // namespace quarvel::engine
