@@ -22,17 +22,22 @@ pm::HINI PrfOpenProfile(pm::HAB hab, const char* path);
 
 // Copies at most *length bytes of the item into `buffer` and sets *length to the number
 // copied. Returns kTrue when the item exists. With buffer null, *length receives the
-// item's full size.
+// item's full size. On failure (no such item, app, key or length null, unknown handle)
+// *length is left as it was, so a caller can retry elsewhere with the same maximum.
 pm::BOOL PrfQueryProfileData(pm::HINI hini, const char* app, const char* key, void* buffer,
                              pm::ULONG* length);
 
-// Records the block under (app, key) for writing at close. Returns kFalse for handle 0,
-// an unknown handle, a name the file format cannot hold, or a block over the size limit.
+// Records the block under (app, key) for writing at close; a later write of the same key
+// replaces it. Returns kFalse for handle 0, an unknown handle, a name the file format cannot
+// hold (see profile_format.h), or a block over the size limit (1 MiB). `data` may be null
+// only for the empty block (length 0).
 pm::BOOL PrfWriteProfileData(pm::HINI hini, const char* app, const char* key, const void* data,
                              pm::ULONG length);
 
 // Writes the collected items (temporary file in the same folder, fsync, rename) and frees
 // the handle. Returns kFalse when the file could not be written; the handle is freed anyway.
+// The items are set over the file as it is at close, so items other handles or processes
+// wrote since the open are kept. A file that had errors is first copied to "<file>.bad".
 pm::BOOL PrfCloseProfile(pm::HINI hini);
 
 }  // namespace quarvel::platform

@@ -1,0 +1,232 @@
+#include "platform/profile/profile_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/system/boot_drive.h"
+
+namespace quarvel::platform::profile {
+
+namespace {
+
+// Owns a file descriptor.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+  // Closes now; a failure here can be the first sign of a write that did not reach the disk.
+  bool Close() {
+    const int fd = std::exchange(fd_, -1);
+    return fd >= 0 && ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Reads from `fd` to its end, but never more than `limit` bytes.
+bool ReadAll(int fd, std::string& bytes, std::size_t limit) {
+  char buffer[64 * 1024];
+  while (bytes.size() < limit) {
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+bool CopyAll(int from, int to) {
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) return false;
+  }
+}
+
+// Opens `path` for reading when it is a regular file. O_NONBLOCK keeps a pipe planted at
+// the path from blocking the open; it changes nothing for a regular file.
+Fd OpenRegularFile(const std::string& path, ReadStatus& status) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd.valid()) {
+    status = errno == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed;
+    return fd;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    status = ReadStatus::kFailed;
+    return Fd();
+  }
+  status = ReadStatus::kRead;
+  return fd;
+}
+
+// Reads the regular file at `path` into `content` and hands back the open file, for a
+// caller that has more to do with it.
+Fd OpenAndRead(const std::string& path, FileContent& content) {
+  Fd fd = OpenRegularFile(path, content.status);
+  if (content.status == ReadStatus::kRead && !ReadAll(fd.get(), content.bytes, kMaxFileBytes + 1)) {
+    content.status = ReadStatus::kFailed;
+    content.bytes.clear();
+  }
+  return fd;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Replaces `target` (a file in `folder`) with the bytes `fill` writes: a temporary file in
+// the same folder, fsync, rename over the target, fsync of the folder. The target is left
+// as it was unless the rename happened.
+bool ReplaceFile(const std::string& folder, int folderFd, const std::string& target,
+                 const std::function<bool(int)>& fill) {
+  std::string temporary = folder + "/." + target.substr(target.rfind('/') + 1) + ".XXXXXX";
+  Fd out(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!out.valid()) return false;
+  bool ok = ::fchmod(out.get(), 0600) == 0 && fill(out.get()) && ::fsync(out.get()) == 0;
+  ok = out.Close() && ok;
+  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return ::fsync(folderFd) == 0;
+}
+
+// A lost report cannot be reported either, so a failed write to standard error is let go.
+void ToStandardError(const std::string& text) {
+  static_cast<void>(std::fwrite(text.data(), 1, text.size(), stderr));
+}
+
+// Copies the damaged file open as `damaged` to "<path>.bad", so that what could not be
+// read is not lost when the profile is written over.
+bool KeepDamagedCopy(const std::string& folder, int folderFd, const std::string& path,
+                     int damaged) {
+  if (::lseek(damaged, 0, SEEK_SET) != 0) return false;
+  const std::string copy = path + ".bad";
+  if (!ReplaceFile(folder, folderFd, copy, [damaged](int out) { return CopyAll(damaged, out); })) {
+    return false;
+  }
+  ToStandardError("quarvel: " + path + ": the file has errors; its original is kept as " + copy +
+                  "\n");
+  return true;
+}
+
+// Which content of each file had its errors reported last (a hash of the bytes), so that a
+// profile read at every query does not repeat the same report.
+struct ReportedFiles {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::size_t> contentHash;
+};
+
+ReportedFiles& Reported() {
+  // Never destroyed: a profile may still be read while static objects are torn down.
+  static auto* reported = new ReportedFiles;
+  return *reported;
+}
+
+}  // namespace
+
+FileContent ReadProfileFile(const std::string& path) {
+  FileContent content;
+  OpenAndRead(path, content);
+  return content;
+}
+
+bool CreateEmptyProfile(const std::string& path) {
+  if (!CreateParentDirectories(path)) return false;
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+  if (!fd.valid()) return errno == EEXIST;  // whatever is there now is read next
+  return fd.Close();
+}
+
+ParseResult ParseAndReport(const std::string& path, std::string_view bytes) {
+  ParseResult result = ParseProfile(bytes);
+  ReportedFiles& reported = Reported();
+  const std::lock_guard lock(reported.mutex);
+  if (result.errorCount == 0) {
+    reported.contentHash.erase(path);
+    return result;
+  }
+  const std::size_t hash = std::hash<std::string_view>{}(bytes);
+  const auto [entry, first] = reported.contentHash.try_emplace(path, hash);
+  if (!first && entry->second == hash) return result;
+  entry->second = hash;
+  ToStandardError(FormatDiagnostics(path, result));
+  return result;
+}
+
+bool StoreProfile(const std::string& path, const ProfileItems& writes) {
+  const std::string folder = FolderOf(path);
+  const Fd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folderFd.valid()) return false;
+  // Another process closing a handle on a profile in this folder waits here, so neither
+  // rename throws away the items the other has just written. The lock goes with folderFd.
+  while (::flock(folderFd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+
+  FileContent content;
+  const Fd current = OpenAndRead(path, content);
+  if (content.status == ReadStatus::kFailed) return false;
+  ProfileItems items;
+  if (content.status == ReadStatus::kRead) {
+    ParseResult parsed = ParseAndReport(path, content.bytes);
+    if (parsed.errorCount != 0 && !KeepDamagedCopy(folder, folderFd.get(), path, current.get())) {
+      return false;
+    }
+    items = std::move(parsed.items);
+  }
+  items.SetAll(writes);
+
+  const std::string text = SerializeProfile(items);
+  if (text.size() > kMaxFileBytes) return false;  // it could never be read back
+  return ReplaceFile(folder, folderFd.get(), path,
+                     [&text](int out) { return WriteAll(out, text.data(), text.size()); });
+}
+
+}  // namespace quarvel::platform::profile
