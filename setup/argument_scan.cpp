@@ -49,7 +49,7 @@ ScanResult ScanArguments(SetupContext& context, int count, const char* const* ar
     const std::string_view argument = arguments[i];
     if (!argument.empty() && argument.front() == '@') {
       const std::string name(argument.substr(1));
-      request.textFile.reset(std::fopen(name.c_str(), "r"));
+      request.textFile.reset(context.openTextFile(name.c_str()));
       if (!request.textFile) {
         Say(context, "Error: cannot open text file %s\n", name.c_str());
         return ScanResult::kStop;

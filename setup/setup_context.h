@@ -30,8 +30,14 @@ struct SettingChanges {
   SettingChange hiddenBypass;    // skiphide
 };
 
+// Opens a text file named on the command line or in an imbed, for reading; null on failure.
+using TextFileOpener = std::FILE* (*)(const char* name);
+
+inline std::FILE* OpenTextFileForReading(const char* name) { return std::fopen(name, "r"); }
+
 struct SetupContext {
   std::FILE* out = stdout;    // every message and listing goes here
+  TextFileOpener openTextFile = OpenTextFileForReading;
   bool informational = true;  // messages that begin with an asterisk; /Quiet turns them off
   engine::DefinitionSet definitions = engine::BuiltInDefinitions();
   KeyNameTable keyNames;

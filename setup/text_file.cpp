@@ -101,7 +101,7 @@ class TextFileReader {
           name.c_str());
       return;
     }
-    std::FILE* file = std::fopen(name.c_str(), "r");
+    std::FILE* file = context_.openTextFile(name.c_str());
     if (file == nullptr) {
       Say(context_, "Error: cannot open text file %s\n", name.c_str());
       return;
