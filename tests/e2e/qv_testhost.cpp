@@ -1,0 +1,87 @@
+// Stands in for the resident program in the end-to-end tests: loads the hook library,
+// reads the profile, installs the X11 desktop and input hook, and runs until SIGTERM.
+//
+// Standard output gets "ready" once the keys are grabbed, "post <msg-hex>" for every
+// message the hook posts to the main window, and "reloaded" after SIGHUP has read the
+// profile again and the grabs follow it. UM_SHUTDOWN starts the shutdown command.
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+
+#include "hook/engine/engine_state.h"
+#include "hook/engine/qvhook.h"
+#include "platform/desktop/x11/x11_desktop.h"
+#include "platform/input/commands/session_commands.h"
+#include "platform/input/input_hook.h"
+#include "platform/pm/messages.h"
+
+using namespace quarvel;
+
+namespace {
+
+constexpr pm::HWND kMainWindow = 0x4D41494E;  // stands for the main window; posts are printed
+constexpr pm::HAB kAnchorBlock = 1;
+
+class PrintingPoster final : public platform::WindowPoster {
+ public:
+  bool PostMsg(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM, pm::MPARAM) override {
+    std::printf("post %x\n", msg);
+    std::fflush(stdout);
+    if (hwnd == kMainWindow && msg == pm::UM_SHUTDOWN) platform::ShutdownSystem();
+    return hwnd == kMainWindow;
+  }
+};
+
+static_assert(engine::kKeyCount == platform::input::kBindableKeys);
+
+}  // namespace
+
+int main() {
+  // The signals are taken by sigwait below, never by a handler on another thread.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  std::string error;
+  std::unique_ptr<platform::X11Desktop> desktop = platform::X11Desktop::Open(nullptr, &error);
+  if (desktop == nullptr) {
+    std::fprintf(stderr, "qv_testhost: %s\n", error.c_str());
+    return 1;
+  }
+  PrintingPoster poster;
+  platform::CommandSystemLock lock;
+  engine::SetHookServices({desktop.get(), &poster, &lock});
+  HotSetHwnd(kMainWindow, kAnchorBlock, 0);
+  if (rpro() != 0) std::fprintf(stderr, "qv_testhost: the profile is incomplete\n");
+
+  platform::input::InputHookOptions options;
+  options.hook = &HotKeyHook;
+  options.boundKeys = [](platform::input::BoundKeys& keys) { engine::QueryBoundKeys(keys); };
+  options.onKeyPress = [&desktop](std::uint32_t time) { desktop->BeginKeyPress(time); };
+  options.hab = kAnchorBlock;
+  std::unique_ptr<platform::input::InputHook> input =
+      platform::input::InputHook::Start(std::move(options), &error);
+  if (input == nullptr) {
+    std::fprintf(stderr, "qv_testhost: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&signals, &signal) != 0) continue;
+    if (signal != SIGHUP) break;
+    rpro();
+    input->Resync();
+    std::printf("reloaded\n");
+    std::fflush(stdout);
+  }
+  input.reset();
+  engine::SetHookServices({});
+  return 0;
+}
