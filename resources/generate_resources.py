@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Turns the resource sources into the C++ data of libqvres.so.
 
-Usage: generate_resources.py --output FILE [--strings FILE] [--blob TYPE:ID:FILE ...]
+Usage: generate_resources.py --output FILE [--strings FILE [--without-key-names]]
+                             [--blob TYPE:ID:FILE ...]
 
 The string table is checked first: a broken rule fails the build with a message naming
 the file, the line and the rule, so a bad key name never reaches a user.
@@ -145,13 +146,16 @@ def main():
     parser.add_argument("--output", required=True)
     parser.add_argument("--strings")
     parser.add_argument("--blob", action="append", default=[])
+    # For modules other than QVRES (test modules): no key names, so none of their rules.
+    parser.add_argument("--without-key-names", action="store_true")
     args = parser.parse_args()
     try:
         entries = []
         seen = set()
         if args.strings:
             strings, lines = read_strings(args.strings)
-            check_strings(args.strings, strings, lines)
+            if not args.without_key_names:
+                check_strings(args.strings, strings, lines)
             for sid, text in strings.items():
                 entries.append((STRING_TYPE, sid, text.encode("utf-8")))
                 seen.add((STRING_TYPE, sid))
