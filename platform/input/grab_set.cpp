@@ -41,9 +41,17 @@ std::vector<KeyGrab> GrabsFor(std::uint16_t keyCode, const ScanCodeMap& map,
   const std::optional<std::uint8_t> keycode = map.KeycodeOf(scanCode);
   if (keyCode == 0 || !keycode) return {};
   const std::uint16_t base = GrabModifiers(scanCode, keyCode & 0x07, masks);
+  // A modifier key (right Ctrl) is the same combination whether or not its modifier is
+  // already down through the other key of its kind (left Ctrl held).
+  std::vector<std::uint16_t> bases = {base};
+  const std::uint16_t own = static_cast<std::uint16_t>(
+      GrabModifiers(0, keyCode & 0x07, masks) & ~base);
+  if (own != 0) bases.push_back(static_cast<std::uint16_t>(base | own));
   std::vector<KeyGrab> grabs;
-  for (std::uint16_t locks : LockCombinations(masks)) {
-    grabs.push_back({*keycode, static_cast<std::uint16_t>(base | locks)});
+  for (std::uint16_t mods : bases) {
+    for (std::uint16_t locks : LockCombinations(masks)) {
+      grabs.push_back({*keycode, static_cast<std::uint16_t>(mods | locks)});
+    }
   }
   return grabs;
 }

@@ -22,7 +22,7 @@ OPENBOX_RC = os.path.abspath(os.environ.get(
 TIMEOUT = 10.0
 
 # X keycodes of the keys the tests press (Xvfb's evdev keymap).
-KEYCODE = {"a": 38, "b": 56, "c": 54, "x": 53, "F5": 71, "Control_R": 105}
+KEYCODE = {"a": 38, "b": 56, "c": 54, "k": 45, "l": 46, "x": 53, "Control_R": 105}
 
 
 def wait_for(predicate, what, timeout=TIMEOUT):
@@ -98,7 +98,30 @@ class Session:
         self.env["DISPLAY"] = ":" + number.decode().strip()
         self._spawn(["openbox", "--sm-disable", "--config-file", OPENBOX_RC], "openbox.log")
         wait_for(lambda: "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK"),
-                 "openbox to manage the display")
+                 "openbox to start")
+        # A window mapped while openbox is still starting can go unmanaged: wait until a
+        # probe window is managed, opening a new one if the first is missed.
+        wait_for(self._probe_managed, "openbox to manage windows")
+
+    def _probe_managed(self):
+        log = os.path.join(self.tmp, "probe.log")
+        with open(log, "wb") as out:
+            probe = subprocess.Popen([os.path.join(BIN, "qv_testwin"), "probe"], env=self.env,
+                                     stdout=out, stderr=subprocess.DEVNULL)
+        ids = None
+        try:
+            ids = wait_for(lambda: self._window_ids(log, 1), "the probe window to open")
+            deadline = time.monotonic() + 1.0
+            while time.monotonic() < deadline:
+                if ids[0] in self.client_list():
+                    return True
+                time.sleep(0.02)
+            return False
+        finally:
+            probe.terminate()
+            probe.wait()
+            wait_for(lambda: ids[0] not in self.client_list() if ids else True,
+                     "the probe window to close")
 
     def close(self):
         for process in reversed(self.processes):
