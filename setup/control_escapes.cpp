@@ -49,6 +49,7 @@ std::string EscapeControls(std::string_view text) {
 }
 
 std::string UnescapeControls(std::string_view word) {
+  if (word.find('\\') == std::string_view::npos) return std::string(word);  // the usual case
   std::string copy;
   copy.reserve(word.size());
   for (std::size_t at = 0; at < word.size();) {

@@ -13,7 +13,7 @@ void KeyNameTable::Set(int index, std::string name) {
 
 int KeyNameTable::Find(std::string_view name) const {
   // The map gives the answer of a search from key index 0 upward, without the search.
-  const auto entry = indexes_.find(std::string(name));
+  const auto entry = indexes_.find(name);
   return entry == indexes_.end() ? -1 : entry->second;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,12 @@ class KeyNameTable {
 
  private:
   std::array<std::optional<std::string>, engine::kKeyCount> names_;
-  std::unordered_map<std::string, int> indexes_;
+  // Looked up by string_view, without making a string for every key word.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, int, Hash, std::equal_to<>> indexes_;
 };
 
 }  // namespace quarvel::setup

@@ -1,11 +1,16 @@
 // qvsetup: edits the hot-key definition profile from the command line or from text files,
 // and lists the definitions, the keywords and the key names.
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "setup/run_setup.h"
 
 int main(int argc, char** argv) {
   try {
+    // A text file of many lines prints a message for each: into a file or a pipe, write them
+    // in large blocks (a terminal keeps its line buffering).
+    if (::isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     const int code = quarvel::setup::RunSetup(argc, argv, stdout);
     return std::fflush(stdout) == 0 ? code : 255;
   } catch (...) {

@@ -1,8 +1,12 @@
 #include "setup/text_file.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "setup/assignment.h"
 #include "setup/console.h"
@@ -39,6 +43,30 @@ QuotedName FindQuotedName(std::string_view line) {
 
 bool IsTokenBreak(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
+// Which file a stream reads: its device and inode, or for a stream without a file
+// descriptor, the name it was opened by.
+struct FileIdentity {
+  bool hasInode = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+
+  static FileIdentity Of(std::FILE* file, const std::string& name) {
+    FileIdentity identity;
+    identity.name = name;
+    struct stat status;
+    const int descriptor = ::fileno(file);
+    if (descriptor >= 0 && ::fstat(descriptor, &status) == 0) {
+      identity = {true, status.st_dev, status.st_ino, name};
+    }
+    return identity;
+  }
+  bool operator==(const FileIdentity& other) const {
+    if (hasInode && other.hasInode) return device == other.device && inode == other.inode;
+    return !hasInode && !other.hasInode && name == other.name;
+  }
+};
+
 struct LineState {
   std::optional<std::string_view> keyWord;
   std::optional<std::string_view> targetWord;
@@ -47,11 +75,13 @@ struct LineState {
 
 class TextFileReader {
  public:
-  TextFileReader(SetupContext& context, int depth) : context_(context), depth_(depth) {}
+  // `open` holds the files being read, from the outermost one to this one.
+  TextFileReader(SetupContext& context, std::vector<FileIdentity>& open)
+      : context_(context), open_(open) {}
 
   int Read(std::FILE* file) {
     char buffer[kLineBytes];
-    while (ReadTextLine(file, buffer) != 0) {
+    while (ReadTextLine(file, buffer)) {
       HandleLine(std::string_view(buffer));  // a NUL ends the line's text
     }
     if (ApplySettingChanges(context_, settings_)) result_ = 1;
@@ -96,7 +126,7 @@ class TextFileReader {
   }
 
   void Imbed(const std::string& name) {
-    if (depth_ >= kMaxImbedDepth) {
+    if (open_.size() >= static_cast<std::size_t>(kMaxImbedDepth)) {
       Say(context_, "Error: text files imbedded more than %d deep, %s not read\n", kMaxImbedDepth,
           name.c_str());
       return;
@@ -106,8 +136,18 @@ class TextFileReader {
       Say(context_, "Error: cannot open text file %s\n", name.c_str());
       return;
     }
+    // A file that imbeds one it is read from would be read again and again; with two such
+    // imbeds the reading would double at every level.
+    const FileIdentity identity = FileIdentity::Of(file, name);
+    if (std::find(open_.begin(), open_.end(), identity) != open_.end()) {
+      Say(context_, "Error: text file %s is already being read, not read again\n", name.c_str());
+      std::fclose(file);
+      return;
+    }
     Inform(context_, "* Reading imbed file: %s\n", name.c_str());
-    if (TextFileReader(context_, depth_ + 1).Read(file) == 1) result_ = 1;
+    open_.push_back(identity);
+    if (TextFileReader(context_, open_).Read(file) == 1) result_ = 1;
+    open_.pop_back();
     std::fclose(file);
   }
 
@@ -129,7 +169,7 @@ class TextFileReader {
   }
 
   SetupContext& context_;
-  const int depth_;  // 1 for the file named on the command line
+  std::vector<FileIdentity>& open_;
   SettingChanges settings_;
   int result_ = 0;
 };
@@ -137,7 +177,8 @@ class TextFileReader {
 }  // namespace
 
 int ReadTextFile(SetupContext& context, std::FILE* file) {
-  return TextFileReader(context, 1).Read(file);
+  std::vector<FileIdentity> open{FileIdentity::Of(file, "")};
+  return TextFileReader(context, open).Read(file);
 }
 
 }  // namespace quarvel::setup

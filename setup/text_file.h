@@ -7,8 +7,9 @@
 
 namespace quarvel::setup {
 
-// How many text files can be open at once: a file that imbeds itself, directly or through
-// others, stops there with an error line instead of running out of open files.
+// How many text files can be open at once; an imbed beyond it is refused with an error line.
+// A file that is already being read (one that imbeds itself, directly or through others) is
+// refused too, with an error line, so that every file ends.
 inline constexpr int kMaxImbedDepth = 16;
 
 // Reads every line of `file` (left open for the caller to close) and, at its end, applies

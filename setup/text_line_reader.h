@@ -11,8 +11,8 @@ namespace quarvel::setup {
 inline constexpr std::size_t kLineBytes = 256;
 
 // Reads the next line into `line`: at most kLineBytes - 1 characters, through the line feed
-// when it fits, NUL-terminated. A longer line is handed out in several pieces. Returns the
-// number of characters read (a NUL inside the line counts), 0 at the end of the file.
-std::size_t ReadTextLine(std::FILE* file, char (&line)[kLineBytes]);
+// when it fits, NUL-terminated; a longer line is handed out in several pieces. The line's
+// text is what comes before its first NUL. Returns false at the end of the file.
+bool ReadTextLine(std::FILE* file, char (&line)[kLineBytes]);
 
 }  // namespace quarvel::setup

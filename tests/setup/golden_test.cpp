@@ -361,16 +361,31 @@ const std::vector<GoldenCase>& Cases() {
        },
        {{"main.txt", "F1 HOTVIEW\n@sub.txt /One\n@nope.txt\n/Loop\n"},
         {"sub.txt", "F2 LOCKUP\n/Loop-\n/Skip\n"}}},
-      {"a file that imbeds itself stops at a fixed depth", {"@self.txt"},
+      {"a file that imbeds itself is not read again", {"@self.txt"},
+       kLevel220 +
+           "* Reading imbed file: other.txt\n"
+           "Error: text file ./self.txt is already being read, not read again\n"
+           "Error: text file self.txt is already being read, not read again\n"
+           "* Assigning function HOTVIEW to key F1.\n",
+       0, nullptr, [](const StoredProfile& p) { EXPECT_EQ(p.set.defs[kF1], engine::HOTVIEW); },
+       {{"self.txt", "@other.txt\n@self.txt\nF1 HOTVIEW\n"}, {"other.txt", "@./self.txt\n"}}},
+      {"imbeds stop at a fixed depth", {"@f1.txt"},
        [] {
          std::string out = kLevel220;
-         for (int level = 1; level < 16; ++level) out += "* Reading imbed file: self.txt\n";
-         out += "Error: text files imbedded more than 16 deep, self.txt not read\n";
-         for (int level = 0; level < 16; ++level) out += "* Assigning function HOTVIEW to key F1.\n";
-         return out;
+         for (int file = 2; file <= 16; ++file) {
+           out += "* Reading imbed file: f" + std::to_string(file) + ".txt\n";
+         }
+         return out + "Error: text files imbedded more than 16 deep, f17.txt not read\n";
        }(),
-       0, nullptr, [](const StoredProfile& p) { EXPECT_EQ(p.set.defs[kF1], engine::HOTVIEW); },
-       {{"self.txt", "@self.txt\nF1 HOTVIEW\n"}}},
+       255, nullptr, nullptr,
+       [] {
+         std::vector<std::pair<std::string, std::string>> files;
+         for (int file = 1; file <= 17; ++file) {
+           files.emplace_back("f" + std::to_string(file) + ".txt",
+                              "@f" + std::to_string(file + 1) + ".txt\n");
+         }
+         return files;
+       }()},
 
       // --- Reading the profile: levels, conversions and repairs.
       {"no inilevel: both conversions, then the invalid values", {"/Display"},

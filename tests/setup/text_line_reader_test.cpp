@@ -13,7 +13,7 @@ std::vector<std::string> Pieces(const std::string& bytes) {
   std::FILE* file = ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
   std::vector<std::string> pieces;
   char line[kLineBytes];
-  for (std::size_t length; (length = ReadTextLine(file, line)) != 0;) pieces.emplace_back(line, length);
+  while (ReadTextLine(file, line)) pieces.emplace_back(line);
   std::fclose(file);
   return pieces;
 }
@@ -37,7 +37,7 @@ TEST(ReadTextLine, HandsOutLinesAsATextStreamWould) {
        {std::string(255, 'b'), std::string(45, 'b') + "\n"}},
       {"a CR split from its LF by the piece size", std::string(254, 'c') + "\r\r\n",
        {std::string(254, 'c') + "\r", "\n"}},
-      {"a NUL inside the line is counted", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
+      {"a NUL ends the text, not the file", std::string("a\0b\n\0\nc", 7), {"a", "", "c"}},
   };
   for (const ReaderCase& c : cases) EXPECT_EQ(Pieces(c.bytes), c.pieces) << c.name;
 }
