@@ -14,18 +14,7 @@ namespace {
 using engine::DefinitionSet;
 namespace item = engine::item;
 
-template <typename Member>
-bool ReadItem(pm::HINI hini, const char* key, Member& member) {
-  pm::ULONG length = sizeof(Member);
-  return platform::PrfQueryProfileData(hini, engine::kProfileApp, key, &member, &length) !=
-         pm::kFalse;
-}
-
-template <typename Member>
-bool WriteItem(pm::HINI hini, const char* key, const Member& member) {
-  return platform::PrfWriteProfileData(hini, engine::kProfileApp, key, &member,
-                                       sizeof(Member)) != pm::kFalse;
-}
+using engine::ReadItem;
 
 // The items after the required group, read only when that group is complete: the stored
 // level decides the conversions of old bindings.
@@ -99,23 +88,9 @@ int ReadProfile(SetupContext& context, const std::string& path) {
 }
 
 bool WriteProfile(SetupContext& context, const std::string& path) {
-  const DefinitionSet& set = context.definitions;
-  const pm::HINI hini = platform::PrfOpenProfile(0, path.c_str());
-  bool written = hini != platform::HINI_PROFILE;
-  if (written) {
-    const std::uint32_t level = engine::kCurrentLevel;
-    written = WriteItem(hini, item::kDefs, set.defs);
-    written = WriteItem(hini, item::kSessname, set.sessname) && written;
-    written = WriteItem(hini, item::kSessflag, set.sessflag) && written;
-    written = WriteItem(hini, item::kExacflag, set.exacflag) && written;
-    written = WriteItem(hini, item::kTogname, set.togname) && written;
-    written = WriteItem(hini, item::kSkipflag, set.skipflag) && written;
-    written = WriteItem(hini, item::kLoopflag, set.loopflag) && written;
-    written = WriteItem(hini, item::kSkiphide, set.skiphide) && written;
-    written = WriteItem(hini, item::kInilevel, level) && written;
-    // The items land only when the handle closes; a failed close stored nothing.
-    written = (platform::PrfCloseProfile(hini) != pm::kFalse) && written;
-  }
+  // The same nine items, in the same order and at the same level, as the hook library
+  // writes; they land together or not at all.
+  const bool written = engine::WriteDefinitionProfile(context.definitions, 0, path) == 0;
   if (!written) Say(context, "Error: cannot write the profile %s\n", path.c_str());
   return written;
 }

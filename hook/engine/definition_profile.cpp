@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/profile/profile.h"
 #include "platform/system/boot_drive.h"
 
 namespace quarvel::engine {
@@ -10,7 +9,6 @@ namespace quarvel::engine {
 using platform::HINI_PROFILE;
 using platform::PrfCloseProfile;
 using platform::PrfOpenProfile;
-using platform::PrfQueryProfileData;
 using platform::PrfWriteProfileData;
 
 char BootDriveLetter() {
@@ -47,12 +45,6 @@ void ClampBindings(DefinitionSet& set) {
 }
 
 namespace {
-
-template <typename Member>
-bool ReadItem(pm::HINI hini, const char* key, Member& member) {
-  pm::ULONG length = sizeof(Member);
-  return PrfQueryProfileData(hini, kProfileApp, key, &member, &length) != pm::kFalse;
-}
 
 template <typename Member>
 bool WriteItem(pm::HINI hini, const char* key, const Member& member) {
@@ -99,7 +91,11 @@ int ReadDefinitionProfile(DefinitionSet& set, pm::HAB hab) {
 }
 
 int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab) {
-  const pm::HINI hini = PrfOpenProfile(hab, DefinitionProfilePath().c_str());
+  return WriteDefinitionProfile(set, hab, DefinitionProfilePath());
+}
+
+int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab, const std::string& path) {
+  const pm::HINI hini = PrfOpenProfile(hab, path.c_str());
   if (hini == HINI_PROFILE) return 1;
 
   const std::uint32_t level = kCurrentLevel;

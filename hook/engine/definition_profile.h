@@ -6,6 +6,7 @@
 
 #include "hook/engine/definition_set.h"
 #include "platform/pm/pm_types.h"
+#include "platform/profile/profile.h"
 
 namespace quarvel::engine {
 
@@ -42,6 +43,13 @@ BindingCode ConvertBefore220(BindingCode stored);
 // Codes above the last session slot are not bindings: they become NOTHING.
 void ClampBindings(DefinitionSet& set);
 
+// Reads one item under "HotKey" into `member`, at most its size. Returns whether it exists.
+template <typename Member>
+bool ReadItem(pm::HINI hini, const char* key, Member& member) {
+  pm::ULONG length = sizeof(Member);
+  return platform::PrfQueryProfileData(hini, kProfileApp, key, &member, &length) != pm::kFalse;
+}
+
 // Reads the profile into `set`, converting old levels, and clamps the bindings. Items
 // that are missing leave their members as they were. Returns 0 when every item from
 // "defs" to "skiphide" was found, 1 when at least one was missing.
@@ -50,5 +58,7 @@ int ReadDefinitionProfile(DefinitionSet& set, pm::HAB hab);
 // Writes the nine items, level 220, so that they land together. Returns 0 on success and
 // 1 when the profile could not be opened or written.
 int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab);
+// The same, to the profile at `path`.
+int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab, const std::string& path);
 
 }  // namespace quarvel::engine
