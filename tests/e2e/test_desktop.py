@@ -28,6 +28,11 @@ class Check:
         self.process.stdin.flush()
         return self.process.stdout.readline().split()
 
+    def act(self, *words):
+        """One call as a new key press makes it: with a fresh snapshot."""
+        self.ask("press")
+        return self.ask(*words)
+
     def entries(self):
         self.ask("press")
         self.process.stdin.write("list\n")
@@ -75,7 +80,7 @@ class Desktop(unittest.TestCase):
         interesting = {"MAXIMIZED_VERT", "MAXIMIZED_HORZ", "HIDDEN"}
         for command, atoms, flags in steps:
             with self.subTest(command=hex(command)):
-                self.assertEqual(self.check.ask("post", window.id, command), ["post", "1"])
+                self.assertEqual(self.check.act("post", window.id, command), ["post", "1"])
                 harness.wait_for(lambda: window.states() & interesting == atoms,
                                  "states %s (now %s)" % (atoms, window.states()))
                 harness.wait_for(lambda: self.check.fl(window) == flags,
@@ -85,14 +90,14 @@ class Desktop(unittest.TestCase):
         far, near = self.x.window("far"), self.x.window("near")
         self.x.xdotool("windowminimize", "--sync", str(near.id))
         harness.wait_for(lambda: "HIDDEN" in near.states(), "the window to be minimized")
-        self.assertEqual(self.check.ask("switch", near.id), ["switch", "1"])
+        self.assertEqual(self.check.act("switch", near.id), ["switch", "1"])
         self.x.wait_active(near)
         self.assertNotIn("HIDDEN", near.states())
 
         self.x.xdotool("set_desktop_for_window", str(far.id), "2")
         harness.wait_for(lambda: "= 2" in self.x.xprop("-id", str(far.id), "_NET_WM_DESKTOP"),
                          "the window to move to desktop 2")
-        self.assertEqual(self.check.ask("switch", far.id), ["switch", "1"])
+        self.assertEqual(self.check.act("switch", far.id), ["switch", "1"])
         self.x.wait_active(far)
         self.assertIn("= 2", self.x.xprop("-root", "_NET_CURRENT_DESKTOP"))
 

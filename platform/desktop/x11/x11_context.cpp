@@ -59,8 +59,4 @@ std::unique_ptr<X11Context> X11Context::Open(const char* display, std::string* e
   return context;
 }
 
-void X11Context::DrainEvents() {
-  while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) std::free(event);
-}
-
 }  // namespace quarvel::platform::x11

@@ -32,10 +32,6 @@ struct X11Context {
   // Opens the display (null: $DISPLAY) and interns the atoms. Null, with `error` set, when
   // the display cannot be opened.
   static std::unique_ptr<X11Context> Open(const char* display, std::string* error);
-
-  // Frees whatever the event queue holds: this connection selects no events, so it holds
-  // only errors of unchecked requests (sent events), which need no answer.
-  void DrainEvents();
 };
 
 }  // namespace quarvel::platform::x11

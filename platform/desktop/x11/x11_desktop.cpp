@@ -22,9 +22,9 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(const char* display, std::string* e
   return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(context)));
 }
 
-X11Desktop::X11Desktop(std::unique_ptr<x11::X11Context> context) : context_(std::move(context)) {
+X11Desktop::X11Desktop(std::unique_ptr<x11::X11Context> context)
+    : context_(std::move(context)), cache_(*context_) {
   root_.clients.reserve(pm::kMaxSwitchEntries);
-  snapshot_.reserve(pm::kMaxSwitchEntries);
   single_.reserve(1);
 }
 
@@ -37,30 +37,27 @@ bool X11Desktop::Fresh(Clock::time_point when, std::uint64_t press) const {
   return press == press_.load(std::memory_order_relaxed) && Clock::now() - when < kSnapshotLifetime;
 }
 
-void X11Desktop::RefreshRoot() {
-  context_->DrainEvents();
-  x11::FetchRootState(*context_, root_);
+void X11Desktop::Refresh() {
+  cache_.Update(root_, pm::kMaxSwitchEntries);
   haveRoot_ = true;
   rootTime_ = Clock::now();
   rootPress_ = press_.load(std::memory_order_relaxed);
 }
 
 const x11::RootState& X11Desktop::Root() {
-  if (!haveRoot_ || !Fresh(rootTime_, rootPress_)) RefreshRoot();
+  if (!haveRoot_ || !Fresh(rootTime_, rootPress_)) Refresh();
   return root_;
 }
 
 bool X11Desktop::StateOf(pm::HWND hwnd, x11::WindowState& state) {
   if (hwnd == 0) return false;
-  if (haveSnapshot_ && Fresh(snapshotTime_, snapshotPress_)) {
-    auto it = std::find_if(snapshot_.begin(), snapshot_.end(),
-                           [hwnd](const x11::WindowState& w) { return w.window == hwnd; });
-    if (it != snapshot_.end()) {
-      state = *it;
-      return true;
-    }
+  Root();  // a fresh snapshot
+  cache_.ApplyEvents();  // a change already reported makes the cached state stale
+  if (const x11::WindowState* cached = cache_.Find(hwnd)) {
+    state = *cached;
+    return true;
   }
-  context_->DrainEvents();
+  // Changed, or not a listed window: ask the server about it alone.
   const xcb_window_t window = hwnd;
   x11::FetchWindowStates(*context_, std::span<const xcb_window_t>(&window, 1), single_);
   if (single_.empty()) return false;
@@ -71,7 +68,7 @@ bool X11Desktop::StateOf(pm::HWND hwnd, x11::WindowState& state) {
 void X11Desktop::Flush() { xcb_flush(context_->connection); }
 
 pm::HWND X11Desktop::QueryActiveWindow() {
-  RefreshRoot();
+  Refresh();
   return root_.active;
 }
 
@@ -95,30 +92,32 @@ bool X11Desktop::QuerySwitchEntry(pm::HSWITCH hswitch, pm::SWCNTRL* entry) {
 }
 
 pm::ULONG X11Desktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes) {
-  if (block == nullptr || !haveSnapshot_ || !Fresh(snapshotTime_, snapshotPress_)) {
-    RefreshRoot();
-    const std::size_t wanted = std::min<std::size_t>(root_.clients.size(), pm::kMaxSwitchEntries);
-    x11::FetchWindowStates(*context_,
-                           std::span<const xcb_window_t>(root_.clients.data(), wanted), snapshot_);
-    haveSnapshot_ = true;
-    snapshotTime_ = rootTime_;
-    snapshotPress_ = rootPress_;
+  if (block == nullptr) {
+    Refresh();
+  } else {
+    Root();
   }
-  const auto listed = static_cast<pm::ULONG>(snapshot_.size());
+  // The listed windows whose state is known, in list order (a window that vanished while
+  // it was fetched is left out).
+  std::size_t listedCount = 0;
+  const std::size_t clients = std::min<std::size_t>(root_.clients.size(), pm::kMaxSwitchEntries);
+  for (std::size_t i = 0; i < clients; ++i) listedCount += cache_.Find(root_.clients[i]) ? 1 : 0;
+  const auto listed = static_cast<pm::ULONG>(listedCount);
   if (block == nullptr) return listed;
   if (bufferBytes < pm::SwitchBlockBytes(0)) return 0;
   const pm::ULONG room =
       std::min((bufferBytes - 4) / pm::ULONG{sizeof(pm::SWENTRY)}, pm::kMaxSwitchEntries);
-  const pm::ULONG copied = std::min(listed, room);
-  for (pm::ULONG i = 0; i < copied; ++i) {
-    const x11::WindowState& state = snapshot_[i];
-    pm::SWENTRY& out = block->aswentry[i];
+  pm::ULONG copied = 0;
+  for (std::size_t i = 0; i < clients && copied < room; ++i) {
+    const x11::WindowState* state = cache_.Find(root_.clients[i]);
+    if (state == nullptr) continue;
+    pm::SWENTRY& out = block->aswentry[copied++];
     std::memset(&out, 0, sizeof out);
-    out.hswitch = state.window;
-    out.swctl.hwnd = state.window;
-    out.swctl.uchVisibility = state.skipTaskbar ? pm::SWL_INVISIBLE : pm::SWL_VISIBLE;
-    out.swctl.fbJump = state.skipPager ? pm::SWL_NOTJUMPABLE : pm::SWL_JUMPABLE;
-    std::memcpy(out.swctl.szSwtitle, state.title, sizeof out.swctl.szSwtitle);
+    out.hswitch = state->window;
+    out.swctl.hwnd = state->window;
+    out.swctl.uchVisibility = state->skipTaskbar ? pm::SWL_INVISIBLE : pm::SWL_VISIBLE;
+    out.swctl.fbJump = state->skipPager ? pm::SWL_NOTJUMPABLE : pm::SWL_JUMPABLE;
+    std::memcpy(out.swctl.szSwtitle, state->title, sizeof out.swctl.szSwtitle);
   }
   block->cswentry = copied;
   return copied;

@@ -1,12 +1,12 @@
 // The desktop on a live X server with an EWMH window manager.
 //
 // The switch list is _NET_CLIENT_LIST in its order; a window's switch handle is its window
-// id. A count query of the switch list fetches the whole list with every title and state
-// in two round trips (the root's properties, then every window's, pipelined); the
+// id. A count query of the switch list takes a snapshot of the whole list with every
+// title and state: one round trip for the root's properties, plus one, pipelined, for the
+// windows that are new or changed since the last snapshot (see window_cache.h). The
 // contents query, window states and actions of the same key press are answered from that
-// snapshot. Queries outside a snapshot fetch what they need in one round trip. A window
-// that has gone is left out of the list and makes the query about it fail; no X error
-// ends the program.
+// snapshot. A window that has gone is left out of the list and makes the query about it
+// fail; no X error ends the program.
 //
 // The desktop owns its connection. Calls come from one thread at a time (the engine lock);
 // BeginKeyPress may come from the input thread at any time.
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/x11/window_cache.h"
 #include "platform/desktop/x11/window_snapshot.h"
 #include "platform/desktop/x11/x11_context.h"
 
@@ -56,7 +57,8 @@ class X11Desktop final : public Desktop {
 
   // Whether data fetched at `when` during key press `press` may still answer a query.
   bool Fresh(Clock::time_point when, std::uint64_t press) const;
-  void RefreshRoot();
+  // Brings the root's properties and the cached window states up to date.
+  void Refresh();
   const x11::RootState& Root();
   // The window's state, from the snapshot when it is fresh, else fetched. False when the
   // window does not exist (or the connection is broken).
@@ -67,11 +69,8 @@ class X11Desktop final : public Desktop {
   x11::RootState root_;
   Clock::time_point rootTime_{};
   std::uint64_t rootPress_ = 0;
-  std::vector<x11::WindowState> snapshot_;
-  Clock::time_point snapshotTime_{};
-  std::uint64_t snapshotPress_ = 0;
-  bool haveSnapshot_ = false;
   bool haveRoot_ = false;
+  x11::WindowCache cache_;
   std::vector<x11::WindowState> single_;  // scratch for one window's fetch
 
   std::atomic<std::uint32_t> keyTime_{0};
