@@ -3,7 +3,8 @@
 //
 // Standard output gets "ready" once the keys are grabbed, "post <msg-hex>" for every
 // message the hook posts to the main window, and "reloaded" after SIGHUP has read the
-// profile again and the grabs follow it. UM_SHUTDOWN starts the shutdown command.
+// profile again and the grabs follow it. UM_SHUTDOWN starts the shutdown command. Keys are
+// named by the resource module QVRES when it loads.
 #include <signal.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "platform/input/commands/session_commands.h"
 #include "platform/input/input_hook.h"
 #include "platform/pm/messages.h"
+#include "platform/system/modules.h"
 
 using namespace quarvel;
 
@@ -55,7 +57,12 @@ int main() {
   PrintingPoster poster;
   platform::CommandSystemLock lock;
   engine::SetHookServices({desktop.get(), &poster, &lock});
-  HotSetHwnd(kMainWindow, kAnchorBlock, 0);
+  // Key names come from the resource module when it loads (string 6000 + key index).
+  pm::HMODULE resources = 0;
+  char failed[16] = {};
+  const bool haveResources =
+      platform::DosLoadModule(failed, sizeof failed, "QVRES", &resources) == platform::NO_ERROR;
+  HotSetHwnd(kMainWindow, kAnchorBlock, resources);
   if (rpro() != 0) std::fprintf(stderr, "qv_testhost: the profile is incomplete\n");
 
   platform::input::InputHookOptions options;
@@ -63,6 +70,15 @@ int main() {
   options.boundKeys = [](platform::input::BoundKeys& keys) { engine::QueryBoundKeys(keys); };
   options.onKeyPress = [&desktop](std::uint32_t time) { desktop->BeginKeyPress(time); };
   options.hab = kAnchorBlock;
+  if (haveResources) {
+    options.keyName = [resources](int keyIndex) {
+      char name[84] = {};
+      const auto id = static_cast<pm::ULONG>(6000 + keyIndex);
+      return platform::WinLoadString(kAnchorBlock, resources, id, sizeof name, name) > 0
+                 ? std::string(name)
+                 : std::string();
+    };
+  }
   std::unique_ptr<platform::input::InputHook> input =
       platform::input::InputHook::Start(std::move(options), &error);
   if (input == nullptr) {

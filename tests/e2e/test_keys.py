@@ -54,7 +54,8 @@ class Keys(unittest.TestCase):
         x.reload_host()  # a re-sync must not report it again
         reports = [line for line in x.host_errors().splitlines() if "already taken" in line]
         self.assertEqual(len(reports), 1, x.host_errors())
-        self.assertIn("Ctrl+Shift+<AC01>", reports[0])
+        # Named by the resource module when it is built, else by key index and X key name.
+        self.assertRegex(reports[0], r"Ctrl\+Shift\+A\b|key index 355 \(Ctrl\+Shift\+<AC01>\)")
 
 
 if __name__ == "__main__":
