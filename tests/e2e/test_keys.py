@@ -29,6 +29,21 @@ class Keys(unittest.TestCase):
         presses = harness.wait_for(lambda: target.pressed("c"), "Ctrl+C to reach the window")
         self.assertEqual(presses[0][1] & CTRL, CTRL)
 
+    def test_a_held_hot_key_repeats_as_key_downs_and_none_leaks(self):
+        x = harness.Session(self)
+        x.profile("--bind", "1e:cs=HOTVIEW")  # each key-down posts UM_SHOWMAIN (0x1001)
+        editor = x.window("editor")
+        x.start_host()
+        x.activate(editor)
+        x.xdotool("keydown", "ctrl+shift+a")
+        harness.wait_for(lambda: x.host_output().count("post 1001") >= 3,
+                         "auto-repeated key-downs to reach the hook")
+        x.xdotool("keyup", "ctrl+shift+a")
+        x.settle(editor)
+        self.assertEqual(editor.pressed("a"), [], "every repeat was consumed")
+        releases = [line for line in editor.lines() if line.startswith("release 38 ")]
+        self.assertLessEqual(len(releases), 1, "a repeat came as a release and a press")
+
     def test_hot_keys_work_with_num_lock_on(self):
         x = harness.Session(self)
         x.profile("--bind", "1e:cs=slot0", "--session", "0=TARGET", "--loop", "0")
