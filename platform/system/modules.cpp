@@ -144,6 +144,23 @@ pm::LONG WinLoadString(pm::HAB /*hab*/, pm::HMODULE module, pm::ULONG id, pm::LO
   return static_cast<pm::LONG>(length);
 }
 
+const unsigned char* DosGetResource(pm::HMODULE module, pm::ULONG type, pm::ULONG id,
+                                    pm::ULONG* size) {
+  if (size != nullptr) *size = 0;
+  ResourceFunction resource = nullptr;
+  {
+    ModuleTable& table = Modules();
+    const std::lock_guard lock(table.mutex);
+    if (module == 0 || module > table.slots.size()) return nullptr;
+    resource = table.slots[module - 1].resource;
+  }
+  if (resource == nullptr) return nullptr;
+  std::uint32_t found = 0;
+  const unsigned char* bytes = resource(type, id, &found);
+  if (bytes != nullptr && size != nullptr) *size = found;
+  return bytes;
+}
+
 namespace testing {
 
 void SetModuleSearchFolders(const std::vector<std::string>& folders) {

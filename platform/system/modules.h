@@ -28,4 +28,10 @@ pm::ULONG DosFreeModule(pm::HMODULE module);
 pm::LONG WinLoadString(pm::HAB hab, pm::HMODULE module, pm::ULONG id, pm::LONG bufferSize,
                        char* buffer);
 
+// Finds resource (type, id) of resource module `module` (types as resources/qvres.h numbers
+// them). Returns the bytes, valid while the module stays loaded, with their count in *size;
+// null (and *size 0) when there is no such module or resource. `size` may be null.
+const unsigned char* DosGetResource(pm::HMODULE module, pm::ULONG type, pm::ULONG id,
+                                    pm::ULONG* size);
+
 }  // namespace quarvel::platform

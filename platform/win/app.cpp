@@ -1,0 +1,48 @@
+#include "platform/win/app.h"
+
+#include <QApplication>
+
+#include "platform/win/message_dispatch.h"
+
+namespace quarvel::platform::win {
+
+namespace {
+
+// QApplication keeps references to argc and argv for its whole life.
+int applicationArgc = 1;
+char applicationName[] = "quarvel";
+char* applicationArgv[] = {applicationName, nullptr};
+
+QApplication* ownApplication = nullptr;
+constexpr pm::HAB kAnchorBlock = 1;
+constexpr pm::HMQ kQueue = 1;
+
+}  // namespace
+
+pm::HAB WinInitialize(pm::ULONG) {
+  if (QCoreApplication::instance() == nullptr) {
+    // Qt ends the process when it cannot reach the display; answer 0 instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+      return 0;
+    }
+    ownApplication = new QApplication(applicationArgc, applicationArgv);
+  }
+  // The program ends when its main window's procedure says so, not when a window closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+  StartMessageDispatch();
+  return kAnchorBlock;
+}
+
+pm::BOOL WinTerminate(pm::HAB) {
+  StopMessageDispatch();
+  delete ownApplication;
+  ownApplication = nullptr;
+  return pm::kTrue;
+}
+
+pm::HMQ WinCreateMsgQueue(pm::HAB, pm::LONG) { return kQueue; }
+pm::BOOL WinDestroyMsgQueue(pm::HMQ) { return pm::kTrue; }
+
+void WinRunMessageLoop(pm::HAB) { QCoreApplication::exec(); }
+
+}  // namespace quarvel::platform::win

@@ -1,0 +1,42 @@
+// What tests observe of the window layer: posts, message boxes and alarms. Recording is
+// off until a test turns it on; production code never does.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win/win_defs.h"
+
+namespace quarvel::platform::win::testing {
+
+struct Post {
+  pm::HWND hwnd;
+  pm::ULONG msg;
+  pm::MPARAM mp1;
+  pm::MPARAM mp2;
+};
+
+struct MessageBoxShown {
+  pm::HWND owner;
+  std::string text;
+  std::string caption;
+  pm::ULONG style;
+};
+
+// Starts (or restarts, emptied) recording of posts, message boxes and alarms. While
+// recording, message boxes are not shown: each answers `answer`.
+void StartRecording(pm::ULONG messageBoxAnswer = pm::MBID_OK);
+void StopRecording();
+
+std::vector<Post> Posts();
+std::vector<MessageBoxShown> MessageBoxes();
+std::vector<pm::ULONG> Alarms();
+
+// Called by the layer itself.
+void NotePost(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2);
+// Returns true (with the answer) when the box was recorded instead of shown.
+bool NoteMessageBox(const MessageBoxShown& box, pm::ULONG* answer);
+void NoteAlarm(pm::ULONG style);
+
+}  // namespace quarvel::platform::win::testing

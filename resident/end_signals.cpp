@@ -1,0 +1,42 @@
+#include "resident/end_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+
+#include "platform/win/messages.h"
+
+namespace quarvel::resident {
+
+namespace {
+
+int wakeFds[2] = {-1, -1};
+
+void OnSignal(int) {
+  const int saved = errno;
+  const char byte = 's';
+  [[maybe_unused]] const ssize_t written = ::write(wakeFds[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+void WatchEndSignals() {
+  if (wakeFds[0] >= 0 || ::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(wakeFds[0], QSocketNotifier::Read);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char bytes[16];
+    while (::read(wakeFds[0], bytes, sizeof bytes) > 0) {
+    }
+    platform::win::WinPostMsg(0, pm::WM_QUIT, 0, 0);
+  });
+  struct sigaction action {};
+  action.sa_handler = &OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace quarvel::resident

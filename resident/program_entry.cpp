@@ -1,0 +1,196 @@
+#include "resident/program_entry.h"
+
+#include <QSocketNotifier>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "hook/engine/qvhook.h"
+#include "platform/system/modules.h"
+#include "platform/win/app.h"
+#include "platform/win/frame_window.h"
+#include "platform/win/help_instance.h"
+#include "platform/win/message_box.h"
+#include "platform/win/messages.h"
+#include "platform/win/paint.h"
+#include "platform/win/window_pos.h"
+#include "resident/end_signals.h"
+#include "resident/main_switch_entry.h"
+#include "resident/main_window_proc.h"
+#include "resident/resident_state.h"
+#include "resident/single_instance.h"
+#include "resident/startup_letters.h"
+#include "resident/tray_icon.h"
+
+namespace quarvel::resident {
+
+namespace {
+
+using namespace platform::win;
+
+inline constexpr pm::ULONG kMainResource = 301;
+inline constexpr pm::ULONG kCaptionString = 4001;
+inline constexpr pm::ULONG kHelpTitleString = 4004;
+inline constexpr pm::ULONG kSizingString = 4005;
+inline constexpr pm::ULONG kHelpFailedString = 4014;
+inline constexpr pm::ULONG kHookMismatchString = 4017;
+inline constexpr pm::ULONG kFrameFlags = 0xC617;
+inline constexpr std::int32_t kHookAnswer = 222;
+inline constexpr std::size_t kFailNameBytes = 20;
+
+void ShowLoadError(const char* failName) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "Error loading DLLs. OS2 error string: <%s>.\nCheck for proper installation. "
+                "Quarvel cannot start.",
+                failName);
+  WinMessageBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, text, "Quarvel/2", 0, pm::MB_OK | pm::MB_ERROR);
+}
+
+void CreateHelp(ResidentState& state) {
+  platform::WinLoadString(state.hab, state.resources, kHelpTitleString, kTextBytes, state.text);
+  HELPINIT init{};
+  init.cb = sizeof init;
+  init.phtHelpTable = pm::ResourceIdAsPointer(kMainResource);
+  init.hmodHelpTableModule = state.resources;
+  init.pszHelpWindowTitle = state.text;
+  init.fShowPanelId = 0;
+  init.pszHelpLibraryName = "QUARVEL.HLP";
+  state.help = WinCreateHelpInstance(state.hab, &init);
+  if (state.help != 0) {
+    WinAssociateHelpInstance(state.help, state.frame);
+    return;
+  }
+  WinPostMsg(state.client, pm::UM_MESSAGE, kHelpFailedString, 0);
+  const pm::HWND menu = WinWindowFromID(state.frame, pm::FID_MENU);
+  for (pm::ULONG item : {pm::SC_HELPINDEX, pm::SC_HELPEXTENDED, pm::SC_HELPKEYS, kCmdUsingHelp}) {
+    WinSendMsg(menu, pm::MM_SETITEMATTR, pm::MpFrom2Short(static_cast<pm::USHORT>(item), pm::kTrue),
+               pm::MpFrom2Short(pm::MIA_DISABLED, pm::MIA_DISABLED));
+  }
+}
+
+void TrimSystemMenu(const ResidentState& state) {
+  const pm::HWND menu = WinWindowFromID(state.frame, pm::FID_SYSMENU);
+  for (pm::ULONG item : {pm::SC_RESTORE, pm::SC_SIZE, pm::SC_MAXIMIZE, pm::SC_HIDE}) {
+    WinSendMsg(menu, pm::MM_DELETEITEM, pm::MpFrom2Short(static_cast<pm::USHORT>(item), pm::kTrue), 0);
+  }
+}
+
+void ComputeRestoreSize(ResidentState& state) {
+  const pm::HPS hps = WinGetPS(state.client);
+  platform::WinLoadString(state.hab, state.resources, kSizingString, kTextBytes, state.text);
+  pm::RECTL extent{0, 0, 640, 480};
+  WinDrawText(hps, -1, state.text, &extent, 0, 0, pm::DT_QUERYEXTENT | pm::DT_BOTTOM);
+  WinReleasePS(hps);
+  state.restoreWidth = (extent.xRight - extent.xLeft) + 2 * WinQuerySysValue(pm::HWND_DESKTOP, pm::SV_CXBORDER);
+  state.restoreHeight = state.restoreWidth * 11 / 10;
+}
+
+void PlaceMainWindow(ResidentState& state) {
+  state.startFlags = pm::SWP_SHOW | (HasLetter('n') ? pm::SWP_MINIMIZE : pm::SWP_SIZE | pm::SWP_ZORDER);
+  if (HasLetter('h')) {
+    SetMainSwitchEntry(state.frame, state.caption, state.switchHandle, pm::SWL_NOTJUMPABLE,
+                       pm::SWL_INVISIBLE);
+    FocusNextWindow(state.frame);
+    state.startupLetters[0] = '\0';
+    return;
+  }
+  // A minimized start must restore to the start size, so the size is set either way.
+  WinSetWindowPos(state.frame, pm::HWND_TOP, 0, 0, state.restoreWidth, state.restoreHeight,
+                  pm::SWP_SIZE);
+  WinSetWindowPos(state.frame, pm::HWND_TOP, 0, 0, state.restoreWidth, state.restoreHeight,
+                  state.startFlags);
+  WinSetWindowUShort(state.frame, pm::QWS_CXRESTORE, static_cast<pm::USHORT>(state.restoreWidth));
+  WinSetWindowUShort(state.frame, pm::QWS_CYRESTORE, static_cast<pm::USHORT>(state.restoreHeight));
+  WinSetFocus(pm::HWND_DESKTOP, state.frame);
+}
+
+void End(ResidentState& state, HookInstaller* hook) {
+  RemoveTrayIcon();
+  if (hook != nullptr) hook->Release();
+  if (state.frame != 0) WinDestroyWindow(state.frame);
+  state.frame = state.client = 0;
+  WinDestroyMsgQueue(state.queue);
+}
+
+}  // namespace
+
+int RunQuarvel(int argc, const char* const* argv, HookInstaller& hook) {
+  ResidentState& state = Resident();
+  state = ResidentState{};
+  CollectStartupLetters(argc, argv, state.startupLetters, kLetterBytes);
+
+  state.hab = WinInitialize(0);
+  if (state.hab == 0) {
+    std::fprintf(stderr, "quarvel: cannot reach the X display\n");
+    return 0;
+  }
+  state.queue = WinCreateMsgQueue(state.hab, 0);
+  WatchEndSignals();
+
+  const char* display = std::getenv("DISPLAY");
+  SingleInstance instance(display == nullptr ? "" : display);
+  const SingleInstance::Role role = instance.Claim();
+  if (role == SingleInstance::Role::kWoken) {
+    WinDestroyMsgQueue(state.queue);
+    WinTerminate(state.hab);
+    return 0;
+  }
+  if (role == SingleInstance::Role::kAlone) {
+    std::fprintf(stderr, "quarvel: running without the single-copy check: %s\n",
+                 instance.Problem().c_str());
+  }
+  std::unique_ptr<QSocketNotifier> wakeUps;
+  if (role == SingleInstance::Role::kFirst) {
+    wakeUps = std::make_unique<QSocketNotifier>(instance.ListenFd(), QSocketNotifier::Read);
+    QObject::connect(wakeUps.get(), &QSocketNotifier::activated, [&instance] {
+      for (int n = instance.AcceptWakeUps(); n > 0; --n) {
+        WinPostMsg(Resident().client, pm::UM_SHOWMAIN, 0, 0);
+      }
+    });
+  }
+
+  char failName[kFailNameBytes] = {};
+  bool loaded = platform::DosLoadModule(failName, kFailNameBytes, "QVRES", &state.resources) ==
+                platform::NO_ERROR;
+  if (loaded) {
+    state.hookModule = QueryHookModule();
+    if (state.hookModule == 0) failName[0] = '\0';
+    loaded = state.hookModule != 0;
+  }
+  if (!loaded) {
+    ShowLoadError(failName);
+    wakeUps.reset();
+    WinDestroyMsgQueue(state.queue);
+    WinTerminate(state.hab);
+    return 0;
+  }
+
+  hook.Install(state.hab);
+  WinRegisterClass(state.hab, kMainWindowClass, &MainWindowProc, pm::CS_SIZEREDRAW, 0);
+  platform::WinLoadString(state.hab, state.resources, kCaptionString, kCaptionBytes, state.caption);
+  pm::ULONG flags = kFrameFlags;
+  state.frame = WinCreateStdWindow(pm::HWND_DESKTOP, pm::WS_ANIMATE, &flags, kMainWindowClass,
+                                   state.caption, 0, state.resources, kMainResource, &state.client);
+  if (state.frame != 0 && state.client != 0) {
+    CreateHelp(state);
+    TrimSystemMenu(state);
+    state.switchHandle = AddMainSwitchEntry(state.frame, 0, state.caption);
+    if (HotSetHwnd(state.frame, state.hab, state.resources) != kHookAnswer) {
+      WinPostMsg(state.client, pm::UM_MESSAGE, kHookMismatchString, 0);
+    }
+    ComputeRestoreSize(state);
+    PlaceMainWindow(state);
+    AddTrayIcon(state.resources, kMainResource, state.frame, state.client, state.caption);
+    WinRunMessageLoop(state.hab);
+    if (state.help != 0) WinDestroyHelpInstance(state.help);
+    state.help = 0;
+  }
+  HotSetHwnd(0, state.hab, state.resources);
+  End(state, &hook);
+  wakeUps.reset();
+  WinTerminate(state.hab);
+  return 0;
+}
+
+}  // namespace quarvel::resident

@@ -1,0 +1,9 @@
+#include "resident/shutdown_thread.h"
+
+#include "platform/input/commands/session_commands.h"
+
+namespace quarvel::resident {
+
+void StartShutdownThread() { platform::ShutdownSystem(); }
+
+}  // namespace quarvel::resident

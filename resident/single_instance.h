@@ -1,0 +1,56 @@
+// One running copy per user and X display: a lock file held with flock (the kernel lets
+// it go however the holder ends) and a Unix socket beside it, on which later copies wake
+// the first one. Both live in $XDG_RUNTIME_DIR, else in a 0700 folder of the user's own
+// under /tmp, checked before use.
+#pragma once
+
+#include <string>
+
+namespace quarvel::resident {
+
+class SingleInstance {
+ public:
+  enum class Role {
+    kFirst,   // this copy holds the lock and listens
+    kWoken,   // another copy runs and has been woken
+    kAlone,   // no channel could be set up (an unsafe folder...): run without one
+  };
+
+  // `display` as in $DISPLAY; ":0", ":0.0" and "unix:0" name the same display.
+  explicit SingleInstance(const std::string& display);
+  ~SingleInstance();
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  Role Claim();
+
+  // The listening socket, -1 unless Claim() answered kFirst.
+  int ListenFd() const { return listenFd_; }
+
+  // Accepts every waiting connection; returns how many came from this user (connections
+  // of other users are closed unanswered).
+  int AcceptWakeUps();
+
+  const std::string& SocketPath() const { return socketPath_; }
+  // Why the role is kAlone.
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  bool Wake();
+
+  std::string lockPath_;
+  std::string socketPath_;
+  std::string problem_;
+  int lockFd_ = -1;
+  int listenFd_ = -1;
+};
+
+// "host:number" of a display name: the screen is dropped, "unix" is the local host.
+std::string DisplayKey(const std::string& display);
+
+// The folder for the channel: $XDG_RUNTIME_DIR when it is an absolute folder of this user
+// closed to others, else /tmp/quarvel-<uid> (made 0700 when missing). Empty, with
+// `problem` set, when neither is safe.
+std::string ChannelFolder(std::string* problem);
+
+}  // namespace quarvel::resident
