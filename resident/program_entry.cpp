@@ -105,46 +105,49 @@ void PlaceMainWindow(ResidentState& state) {
   WinSetFocus(pm::HWND_DESKTOP, state.frame);
 }
 
-void End(ResidentState& state, HookInstaller* hook) {
-  RemoveTrayIcon();
-  if (hook != nullptr) hook->Release();
-  if (state.frame != 0) WinDestroyWindow(state.frame);
-  state.frame = state.client = 0;
-  WinDestroyMsgQueue(state.queue);
-}
-
 }  // namespace
 
-int RunQuarvel(int argc, const char* const* argv, HookInstaller& hook) {
+// What lives from the start to the end of a run.
+struct Run {
+  std::unique_ptr<SingleInstance> instance;
+  std::unique_ptr<QSocketNotifier> wakeUps;
+  bool started = false;  // the window system is up
+  bool hookInstalled = false;
+};
+
+Run& TheRun() {
+  static Run run;
+  return run;
+}
+
+bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
   ResidentState& state = Resident();
+  Run& run = TheRun();
   state = ResidentState{};
   CollectStartupLetters(argc, argv, state.startupLetters, kLetterBytes);
 
   state.hab = WinInitialize(0);
   if (state.hab == 0) {
     std::fprintf(stderr, "quarvel: cannot reach the X display\n");
-    return 0;
+    return false;
   }
+  run.started = true;
   state.queue = WinCreateMsgQueue(state.hab, 0);
   WatchEndSignals();
 
   const char* display = std::getenv("DISPLAY");
-  SingleInstance instance(display == nullptr ? "" : display);
-  const SingleInstance::Role role = instance.Claim();
-  if (role == SingleInstance::Role::kWoken) {
-    WinDestroyMsgQueue(state.queue);
-    WinTerminate(state.hab);
-    return 0;
-  }
+  run.instance = std::make_unique<SingleInstance>(display == nullptr ? "" : display);
+  const SingleInstance::Role role = run.instance->Claim();
+  if (role == SingleInstance::Role::kWoken) return false;
   if (role == SingleInstance::Role::kAlone) {
     std::fprintf(stderr, "quarvel: running without the single-copy check: %s\n",
-                 instance.Problem().c_str());
+                 run.instance->Problem().c_str());
   }
-  std::unique_ptr<QSocketNotifier> wakeUps;
   if (role == SingleInstance::Role::kFirst) {
-    wakeUps = std::make_unique<QSocketNotifier>(instance.ListenFd(), QSocketNotifier::Read);
-    QObject::connect(wakeUps.get(), &QSocketNotifier::activated, [&instance] {
-      for (int n = instance.AcceptWakeUps(); n > 0; --n) {
+    run.wakeUps = std::make_unique<QSocketNotifier>(run.instance->ListenFd(), QSocketNotifier::Read);
+    SingleInstance* instance = run.instance.get();
+    QObject::connect(run.wakeUps.get(), &QSocketNotifier::activated, [instance] {
+      for (int n = instance->AcceptWakeUps(); n > 0; --n) {
         WinPostMsg(Resident().client, pm::UM_SHOWMAIN, 0, 0);
       }
     });
@@ -160,36 +163,55 @@ int RunQuarvel(int argc, const char* const* argv, HookInstaller& hook) {
   }
   if (!loaded) {
     ShowLoadError(failName);
-    wakeUps.reset();
-    WinDestroyMsgQueue(state.queue);
-    WinTerminate(state.hab);
-    return 0;
+    return false;
   }
 
   hook.Install(state.hab);
+  run.hookInstalled = true;
   WinRegisterClass(state.hab, kMainWindowClass, &MainWindowProc, pm::CS_SIZEREDRAW, 0);
   platform::WinLoadString(state.hab, state.resources, kCaptionString, kCaptionBytes, state.caption);
   pm::ULONG flags = kFrameFlags;
   state.frame = WinCreateStdWindow(pm::HWND_DESKTOP, pm::WS_ANIMATE, &flags, kMainWindowClass,
                                    state.caption, 0, state.resources, kMainResource, &state.client);
-  if (state.frame != 0 && state.client != 0) {
-    CreateHelp(state);
-    TrimSystemMenu(state);
-    state.switchHandle = AddMainSwitchEntry(state.frame, 0, state.caption);
-    if (HotSetHwnd(state.frame, state.hab, state.resources) != kHookAnswer) {
-      WinPostMsg(state.client, pm::UM_MESSAGE, kHookMismatchString, 0);
-    }
-    ComputeRestoreSize(state);
-    PlaceMainWindow(state);
-    AddTrayIcon(state.resources, kMainResource, state.frame, state.client, state.caption);
-    WinRunMessageLoop(state.hab);
-    if (state.help != 0) WinDestroyHelpInstance(state.help);
-    state.help = 0;
+  if (state.frame == 0 || state.client == 0) return false;
+  CreateHelp(state);
+  TrimSystemMenu(state);
+  state.switchHandle = AddMainSwitchEntry(state.frame, 0, state.caption);
+  if (HotSetHwnd(state.frame, state.hab, state.resources) != kHookAnswer) {
+    WinPostMsg(state.client, pm::UM_MESSAGE, kHookMismatchString, 0);
   }
-  HotSetHwnd(0, state.hab, state.resources);
-  End(state, &hook);
-  wakeUps.reset();
-  WinTerminate(state.hab);
+  ComputeRestoreSize(state);
+  PlaceMainWindow(state);
+  AddTrayIcon(state.resources, kMainResource, state.frame, state.client, state.caption);
+  return true;
+}
+
+void FinishResident(HookInstaller& hook) {
+  ResidentState& state = Resident();
+  Run& run = TheRun();
+  if (state.help != 0) WinDestroyHelpInstance(state.help);
+  state.help = 0;
+  RemoveTrayIcon();
+  if (run.hookInstalled) {
+    HotSetHwnd(0, state.hab, state.resources);
+    hook.Release();
+  }
+  if (state.frame != 0) WinDestroyWindow(state.frame);
+  state.frame = state.client = 0;
+  if (run.started) {
+    WinDestroyMsgQueue(state.queue);
+    run.wakeUps.reset();
+    WinTerminate(state.hab);
+  }
+  run.instance.reset();  // removes the socket, then lets the lock go
+  if (state.resources != 0) platform::DosFreeModule(state.resources);
+  state.resources = 0;
+  run = Run{};
+}
+
+int RunQuarvel(int argc, const char* const* argv, HookInstaller& hook) {
+  if (StartResident(argc, argv, hook)) WinRunMessageLoop(Resident().hab);
+  FinishResident(hook);
   return 0;
 }
 

@@ -9,4 +9,10 @@ namespace quarvel::resident {
 // Runs the resident program; returns its exit code, which is always 0.
 int RunQuarvel(int argc, const char* const* argv, HookInstaller& hook);
 
+// The same in three parts, for tests that drive the main window between them. StartResident
+// returns false when the program is to end at once (another copy was woken, or the
+// modules could not be loaded); FinishResident runs the end steps either way.
+bool StartResident(int argc, const char* const* argv, HookInstaller& hook);
+void FinishResident(HookInstaller& hook);
+
 }  // namespace quarvel::resident
