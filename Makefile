@@ -24,12 +24,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/bin/quarvel ]; then \
-	  exec $(BUILD)/bin/quarvel; \
-	else \
-	  echo "quarvel, the resident program, is not built yet: only the engine (libqvhook.so) exists so far." >&2; \
-	  exit 1; \
-	fi
+	@scripts/run-quarvel $(BUILD) $(ARGS)
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
