@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include "platform/win/messages.h"
@@ -25,7 +28,9 @@ void OnSignal(int) {
 
 void WatchEndSignals() {
   if (wakeFds[0] >= 0 || ::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(wakeFds[0], QSocketNotifier::Read);
+  // Owned by the application object, so it goes when the event loop's owner does.
+  auto* notifier =
+      new QSocketNotifier(wakeFds[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
     char bytes[16];
     while (::read(wakeFds[0], bytes, sizeof bytes) > 0) {

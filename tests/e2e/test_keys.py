@@ -38,7 +38,10 @@ class Keys(unittest.TestCase):
         x.xdotool("keydown", "ctrl+shift+a")
         harness.wait_for(lambda: x.host_output().count("post 1001") >= 3,
                          "auto-repeated key-downs to reach the hook")
-        x.xdotool("keyup", "ctrl+shift+a")
+        # The key goes up before its modifiers: a repeat that came after Ctrl and Shift were
+        # released would be a plain A, which rightly reaches the window.
+        x.xdotool("keyup", "a")
+        x.xdotool("keyup", "ctrl+shift")
         x.settle(editor)
         self.assertEqual(editor.pressed("a"), [], "every repeat was consumed")
         releases = [line for line in editor.lines() if line.startswith("release 38 ")]
