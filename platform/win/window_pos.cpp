@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include "platform/win/frame_window.h"
 #include "platform/win/window_table.h"
@@ -47,6 +48,12 @@ pm::BOOL WinSetWindowPos(pm::HWND hwnd, pm::HWND, pm::LONG x, pm::LONG y, pm::LO
   if ((fl & pm::SWP_SIZE) != 0) {
     if (Sizable(hwnd) || !widget->isWindow()) widget->resize(cx, cy);
     else widget->setFixedSize(cx, cy);
+    // A hidden top-level whose native window exists resizes it only when shown, and Qt's
+    // X11 back end then resets the window's initial state to normal: a window shown
+    // minimized would come up normal. Resizing the native window now keeps that state.
+    if (widget->isWindow() && !widget->isVisible() && widget->windowHandle() != nullptr) {
+      widget->windowHandle()->resize(widget->size());
+    }
   }
   if ((fl & pm::SWP_MOVE) != 0) {
     const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();

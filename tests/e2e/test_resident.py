@@ -21,6 +21,16 @@ class Resident(unittest.TestCase):
         self.assertEqual(x.quarvel.poll(), None, "the first copy runs on")
         self.assertNotEqual(x.active(), other.id)
 
+    def test_letter_n_starts_minimized_and_in_the_lists(self):
+        x = ResidentSession(self)
+        x.start_quarvel("d", "n")
+        x.wait(lambda: x.listed() and "HIDDEN" in x.window_states(x.main),
+               "the main window to be listed and minimized")
+        self.assertEqual(x.window_states(x.main) & {"SKIP_TASKBAR", "SKIP_PAGER"}, set())
+        x.press("ctrl+shift+0")
+        x.wait(lambda: x.main_active() and "HIDDEN" not in x.window_states(x.main),
+               "Ctrl+Shift+0 to restore the window")
+
     def test_hot_key_shows_the_window_that_hide_took_off_the_lists(self):
         x = ResidentSession(self)
         other = x.window("other")
