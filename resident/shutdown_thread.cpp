@@ -1,6 +1,6 @@
 #include "resident/shutdown_thread.h"
 
-#include "platform/input/commands/session_commands.h"
+#include "platform/system/commands/session_commands.h"
 
 namespace quarvel::resident {
 

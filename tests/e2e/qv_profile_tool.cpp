@@ -19,7 +19,7 @@
 #include "hook/engine/engine_state.h"
 #include "hook/engine/key_table.h"
 #include "hook/engine/qvhook.h"
-#include "platform/input/commands/command_line.h"
+#include "platform/system/commands/command_line.h"
 #include "platform/profile/profile.h"
 
 using namespace quarvel;

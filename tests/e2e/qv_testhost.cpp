@@ -13,7 +13,7 @@
 #include "hook/engine/engine_state.h"
 #include "hook/engine/qvhook.h"
 #include "platform/desktop/x11/x11_desktop.h"
-#include "platform/input/commands/session_commands.h"
+#include "platform/system/commands/session_commands.h"
 #include "platform/input/input_hook.h"
 #include "platform/pm/messages.h"
 #include "platform/system/modules.h"

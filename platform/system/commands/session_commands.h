@@ -4,7 +4,7 @@
 // force for the next one.
 #pragma once
 
-#include "platform/input/commands/command_line.h"
+#include "platform/system/commands/command_line.h"
 #include "platform/system/system_lock.h"
 
 namespace quarvel::platform {

@@ -1,4 +1,4 @@
-#include "platform/input/commands/command_runner.h"
+#include "platform/system/commands/command_runner.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/input/commands/command_line.h"
+#include "platform/system/commands/command_line.h"
 
 namespace quarvel::platform {
 

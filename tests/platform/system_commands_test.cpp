@@ -12,9 +12,9 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/input/commands/command_line.h"
-#include "platform/input/commands/command_runner.h"
-#include "platform/input/commands/session_commands.h"
+#include "platform/system/commands/command_line.h"
+#include "platform/system/commands/command_runner.h"
+#include "platform/system/commands/session_commands.h"
 #include "platform/profile/profile.h"
 
 namespace quarvel::platform {

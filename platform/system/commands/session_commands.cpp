@@ -1,6 +1,6 @@
-#include "platform/input/commands/session_commands.h"
+#include "platform/system/commands/session_commands.h"
 
-#include "platform/input/commands/command_runner.h"
+#include "platform/system/commands/command_runner.h"
 
 namespace quarvel::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/input/commands/command_line.h"
+#include "platform/system/commands/command_line.h"
 
 #include "platform/profile/profile.h"
 
