@@ -13,6 +13,7 @@
 #include "hook/engine/engine_state.h"
 #include "platform/desktop/sim_desktop.h"
 #include "platform/profile/profile_testing.h"
+#include "tests/support/temp_folder.h"
 
 namespace quarvel::platform {
 
@@ -57,26 +58,6 @@ class RecordingLock final : public platform::SystemLock {
   }
   int count = 0;
   pm::HAB habs[16]{};
-};
-
-// A folder of its own under the system's temporary folder, removed at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarvel-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
 };
 
 class EngineTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "resident/single_instance.h"
+#include "tests/support/temp_folder.h"
 
 using quarvel::resident::ChannelFolder;
 using quarvel::resident::DisplayKey;
@@ -24,14 +25,9 @@ namespace {
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qv-instance-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::string folder_;
+  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1); }
+  quarvel::testing::TempFolder temp_;
+  const std::string folder_ = temp_.str();
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/system/boot_drive.h"
 #include "tests/setup/crafted_profile.h"
 #include "tests/setup/program_run.h"
+#include "tests/support/temp_folder.h"
 
 namespace quarvel::testing {
 namespace {
@@ -539,17 +540,10 @@ const std::vector<GoldenCase>& Cases() {
 
 class SetupGoldenTest : public ::testing::TestWithParam<GoldenCase> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qvsetup-golden-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
-  }
-  void TearDown() override {
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
-  std::string dir_;
+  void SetUp() override { ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1); }
+  void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+  quarvel::testing::TempFolder folder_;
+  const std::string dir_ = folder_.str();
 };
 
 TEST_P(SetupGoldenTest, PrintsAndStoresExactly) {

@@ -13,6 +13,7 @@
 #include "platform/system/boot_drive.h"
 #include "tests/setup/crafted_profile.h"
 #include "tests/setup/program_run.h"
+#include "tests/support/temp_folder.h"
 
 namespace quarvel::testing {
 namespace {
@@ -23,20 +24,13 @@ constexpr const char* kProfile = "C:\\OS2\\QUARVEL.INI";
 
 class SetupReadBackTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qvsetup-readback-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
-  }
-  void TearDown() override {
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
+  void SetUp() override { ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1); }
+  void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
   ProgramResult Run(const std::vector<std::string>& arguments) {
     return RunProgram(QVSETUP_PATH, arguments, dir_);
   }
-  std::string dir_;
+  quarvel::testing::TempFolder folder_;
+  const std::string dir_ = folder_.str();
 };
 
 // What a set means to the hook: for each bound key its function, or its session's name and
