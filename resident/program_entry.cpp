@@ -18,7 +18,7 @@
 #include "resident/main_switch_entry.h"
 #include "resident/main_window_proc.h"
 #include "resident/resident_state.h"
-#include "resident/single_instance.h"
+#include "platform/system/single_instance.h"
 #include "resident/startup_letters.h"
 #include "resident/tray_icon.h"
 
@@ -27,6 +27,7 @@ namespace quarvel::resident {
 namespace {
 
 using namespace platform::win;
+using platform::SingleInstance;
 
 inline constexpr pm::ULONG kMainResource = 301;
 inline constexpr pm::ULONG kCaptionString = 4001;

@@ -13,13 +13,14 @@
 #include "platform/win/window_pos.h"
 #include "platform/win/window_table.h"
 #include "resident/program_entry.h"
-#include "resident/single_instance.h"
+#include "platform/system/single_instance.h"
 #include "tests/resident/resident_fixture.h"
 
 namespace quarvel::resident::testing {
 namespace {
 
 using namespace platform::win;
+using platform::SingleInstance;
 
 QWidget* WidgetOf(pm::HWND hwnd) { return FindWindow(hwnd)->widget; }
 

@@ -1,4 +1,4 @@
-#include "resident/single_instance.h"
+#include "platform/system/single_instance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-namespace quarvel::resident {
+namespace quarvel::platform {
 
 namespace {
 
@@ -147,4 +147,4 @@ int SingleInstance::AcceptWakeUps() {
   return woken;
 }
 
-}  // namespace quarvel::resident
+}  // namespace quarvel::platform

@@ -13,12 +13,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "resident/single_instance.h"
+#include "platform/system/single_instance.h"
 #include "tests/support/temp_folder.h"
 
-using quarvel::resident::ChannelFolder;
-using quarvel::resident::DisplayKey;
-using quarvel::resident::SingleInstance;
+using quarvel::platform::ChannelFolder;
+using quarvel::platform::DisplayKey;
+using quarvel::platform::SingleInstance;
 using Role = SingleInstance::Role;
 
 namespace {

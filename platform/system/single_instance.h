@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace quarvel::resident {
+namespace quarvel::platform {
 
 class SingleInstance {
  public:
@@ -53,4 +53,4 @@ std::string DisplayKey(const std::string& display);
 // `problem` set, when neither is safe.
 std::string ChannelFolder(std::string* problem);
 
-}  // namespace quarvel::resident
+}  // namespace quarvel::platform
