@@ -120,10 +120,13 @@ bool SingleInstance::Wake() {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      // The first copy counts the connection itself and may close it before the byte
+      // arrives: that is a wake-up delivered, and must not end this copy with SIGPIPE.
       const char wake = 'w';
-      const bool sent = ::write(fd, &wake, 1) == 1;
+      const bool delivered =
+          ::send(fd, &wake, 1, MSG_NOSIGNAL) == 1 || errno == EPIPE || errno == ECONNRESET;
       ::close(fd);
-      return sent;
+      return delivered;
     }
     ::close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
