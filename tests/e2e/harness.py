@@ -96,9 +96,17 @@ class Session:
             number += chunk
         os.close(read_end)
         self.env["DISPLAY"] = ":" + number.decode().strip()
-        self._spawn(["openbox", "--sm-disable", "--config-file", OPENBOX_RC], "openbox.log")
-        wait_for(lambda: "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK"),
-                 "openbox to start")
+        openbox, log = self._spawn(["openbox", "--sm-disable", "--config-file", OPENBOX_RC],
+                                   "openbox.log")
+
+        def managing():
+            if openbox.poll() is not None:
+                with open(log + ".err", errors="replace") as f:
+                    raise AssertionError("openbox ended with %d: %s" % (openbox.returncode, f.read()))
+            return "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK")
+
+        # A loaded machine (sanitizer builds, parallel tests) can take a while to start it.
+        wait_for(managing, "openbox to start", timeout=3 * TIMEOUT)
         # A window mapped while openbox is still starting can go unmanaged: wait until a
         # probe window is managed, opening a new one if the first is missed.
         wait_for(self._probe_managed, "openbox to manage windows")
