@@ -96,20 +96,24 @@ class Session:
             number += chunk
         os.close(read_end)
         self.env["DISPLAY"] = ":" + number.decode().strip()
-        openbox, log = self._spawn(["openbox", "--sm-disable", "--config-file", OPENBOX_RC],
-                                   "openbox.log")
-
-        def managing():
-            if openbox.poll() is not None:
-                with open(log + ".err", errors="replace") as f:
-                    raise AssertionError("openbox ended with %d: %s" % (openbox.returncode, f.read()))
-            return "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK")
-
-        # A loaded machine (sanitizer builds, parallel tests) can take a while to start it.
-        wait_for(managing, "openbox to start", timeout=3 * TIMEOUT)
+        # On a loaded machine openbox now and then gives up at once (exit 1, nothing said):
+        # start it again, a few times, before calling the desktop broken.
+        for attempt in range(3):
+            openbox, log = self._spawn(["openbox", "--sm-disable", "--config-file", OPENBOX_RC],
+                                       "openbox-%d.log" % attempt)
+            wait_for(lambda: self._wm_running() or openbox.poll() is not None,
+                     "openbox to start", timeout=3 * TIMEOUT)
+            if self._wm_running():
+                break
+        else:
+            with open(log + ".err", errors="replace") as f:
+                raise AssertionError("openbox ended with %d: %s" % (openbox.returncode, f.read()))
         # A window mapped while openbox is still starting can go unmanaged: wait until a
         # probe window is managed, opening a new one if the first is missed.
         wait_for(self._probe_managed, "openbox to manage windows")
+
+    def _wm_running(self):
+        return "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK")
 
     def _probe_managed(self):
         log = os.path.join(self.tmp, "probe.log")
