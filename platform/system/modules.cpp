@@ -60,10 +60,14 @@ void* OpenLibrary(const std::string& file, const std::optional<std::vector<std::
   if (test) {
     folders = *test;
   } else {
-    if (const std::string program = ProgramFolder(); !program.empty()) {
-      folders.push_back(program + "/../lib/quarvel");
+    const std::string program = ProgramFolder();
+    if (!program.empty()) folders.push_back(program + "/../lib/quarvel");
+    // The build tree is searched only by programs that run from it: an installed program
+    // never loads a module from a developer's build folder.
+    const std::string buildTree = QUARVEL_BUILD_TREE "/";
+    if (program.compare(0, buildTree.size(), buildTree) == 0) {
+      folders.push_back(QUARVEL_BUILD_MODULE_DIR);
     }
-    folders.push_back(QUARVEL_BUILD_MODULE_DIR);
   }
   for (const std::string& folder : folders) {
     if (folder.empty() || folder.front() != '/') continue;  // never relative to the current folder
