@@ -91,7 +91,7 @@ constexpr std::array<KeyCode, kKeyCount> BuildKeyTable() {
 
 // Key codes with bits 3-7 set never occur in the table, so scan code and modifiers form an
 // 11-bit index into a reverse map.
-constexpr std::size_t kReverseSize = 256 * 8;
+constexpr std::size_t kReverseSize = std::size_t{256} * 8;
 
 constexpr std::array<std::int16_t, kReverseSize> BuildReverseMap(
     const std::array<KeyCode, kKeyCount>& table) {

@@ -32,13 +32,13 @@ std::size_t UpperAndFindPlaces(const char* title, char* upper, char first, char 
   PlaceMask nuls = 0;
   firsts = 0;
   seconds = 0;
-  for (int part = 0; part < 4; ++part) {
+  for (std::size_t part = 0; part < 4; ++part) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title + 16 * part));
     // Signed compares: bytes of 0x80 and above are negative, so never letters.
     const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
     bytes = _mm_xor_si128(bytes, _mm_and_si128(lower, caseBit));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + 16 * part), bytes);
-    const int shift = 16 * part;
+    const auto shift = static_cast<int>(16 * part);
     nuls |= PlaceMask(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)))) << shift;
     firsts |= PlaceMask(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, firstBytes))))
               << shift;

@@ -22,10 +22,19 @@ pm::ULONG DosQuerySysInfo(pm::ULONG first, pm::ULONG last, void* buffer, pm::ULO
 
 namespace {
 
+// The environment is only read here; nothing in the programs changes it.
+const char* Environment(const char* name) {
+  return std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
+}
+
 std::string HomeDirectory() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return entry->pw_dir;
+  if (const char* home = Environment("HOME"); home != nullptr && home[0] == '/') return home;
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr) {
+    return found->pw_dir;
   }
   return "/";
 }
@@ -34,7 +43,7 @@ std::string HomeDirectory() {
 
 std::string DriveCRoot() {
   // Only an absolute XDG_CONFIG_HOME counts; a relative one is ignored, as the XDG rules say.
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+  if (const char* config = Environment("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
     return std::string(config) + "/quarvel";
   }
   return HomeDirectory() + "/.config/quarvel";
