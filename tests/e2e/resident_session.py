@@ -32,9 +32,11 @@ class ResidentSession(harness.Session):
         found = subprocess.run(["xdotool", "search", "--pid", str(self.quarvel.pid),
                                 "--name", "^Quarvel$"],
                                env=self.env, capture_output=True, text=True).stdout.split()
-        # Qt names its other top-level windows (menus) after the program as well.
-        normal = [int(w) for w in found if "_NET_WM_WINDOW_TYPE_NORMAL" in
-                  self.xprop("-id", w, "_NET_WM_WINDOW_TYPE")]
+        # Qt names its other top-level windows (menus, the tray icon) after the program as
+        # well, and xdotool matches names without regard to case.
+        normal = [int(w) for w in found
+                  if "_NET_WM_WINDOW_TYPE_NORMAL" in self.xprop("-id", w, "_NET_WM_WINDOW_TYPE")
+                  and '= "Quarvel"' in self.xprop("-id", w, "WM_NAME")]
         return normal[0] if normal else None
 
     def quarvel_errors(self):
