@@ -116,6 +116,7 @@ int ToggleRingCommand(pm::ULONG command) {
     char* entry = RingEntry(k);
     TrimName(entry);
     if (IsEmpty(entry)) break;
+    if (count == 0) continue;  // names are upper-cased only when compared with a title
     const TitleMatcher matcher(entry, UpperNameLength(entry), exact);
     for (pm::ULONG j = 0; j < count; ++j) {
       pm::SWENTRY& sw = engine.switchList.aswentry[j];

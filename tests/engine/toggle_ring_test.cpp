@@ -173,6 +173,13 @@ TEST_F(ToggleRingTest, RingCommandsFollowTheSkipRule) {
                                     post(c, pm::SC_RESTORE)}));
 }
 
+TEST_F(ToggleRingTest, RingCommandOverAnEmptyListOnlyTrimsTheNames) {
+  Ring({"alpha  ", "Beta_"});
+  EXPECT_EQ(Command(engine::ToggleRingCommand, pm::SC_MAXIMIZE), std::vector<SimAction>{});
+  EXPECT_EQ(NameOf(Defs().togname[0]), "alpha");
+  EXPECT_EQ(NameOf(Defs().togname[1]), "Beta");
+}
+
 TEST_F(ToggleRingTest, TogMinReturnsToTheWindowOutsideTheRing) {
   const pm::HWND a = desktop_.Add({.title = "Alpha"});
   const pm::HWND term = desktop_.Add({.title = "Terminal"});
