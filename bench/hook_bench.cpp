@@ -99,12 +99,21 @@ void BM_SwitchSession256(benchmark::State& state) {
   engine::ResetEngine();
 }
 
+// The same 256 windows' switch list, as the baselines copy from it.
+const pm::SWBLOCK& ListOf256() {
+  static const pm::SWBLOCK list = [] {
+    platform::SimDesktop desktop;
+    FillDesktop(desktop);
+    pm::SWBLOCK block{};
+    desktop.QuerySwitchList(&block, sizeof block);
+    return block;
+  }();
+  return list;
+}
+
 // Baseline: only copying the 256 title fields of the same list, 64 bytes each.
 void BM_CopyTitles256(benchmark::State& state) {
-  platform::SimDesktop desktop;
-  FillDesktop(desktop);
-  static pm::SWBLOCK source{};
-  desktop.QuerySwitchList(&source, sizeof source);
+  const pm::SWBLOCK& source = ListOf256();
   static char titles[256][pm::kSwitchTitleBytes];
   for (auto _ : state) {
     for (int i = 0; i < 256; ++i) {
@@ -118,10 +127,7 @@ void BM_CopyTitles256(benchmark::State& state) {
 // Baseline: copying the same 256 titles as C strings, the way titles are copied into
 // name fields.
 void BM_CopyTitleStrings256(benchmark::State& state) {
-  platform::SimDesktop desktop;
-  FillDesktop(desktop);
-  static pm::SWBLOCK source{};
-  desktop.QuerySwitchList(&source, sizeof source);
+  const pm::SWBLOCK& source = ListOf256();
   static char titles[256][engine::kNameBytes];
   for (auto _ : state) {
     for (int i = 0; i < 256; ++i) std::strcpy(titles[i], source.aswentry[i].swctl.szSwtitle);
