@@ -27,14 +27,8 @@ void TrimName(char* text) {
   text[length] = '\0';
 }
 
-bool NameMatches(const char* title, std::size_t titleLength, const char* name,
-                 std::size_t nameLength, bool exact) {
-  if (exact) return titleLength == nameLength && std::memcmp(title, name, nameLength) == 0;
-  return nameLength == 0 || memmem(title, titleLength, name, nameLength) != nullptr;
-}
-
 bool NameMatches(const char* title, const char* name, bool exact) {
-  return NameMatches(title, std::strlen(title), name, std::strlen(name), exact);
+  return exact ? std::strcmp(title, name) == 0 : std::strstr(title, name) != nullptr;
 }
 
 void CopyTitleField(char* field, std::size_t fieldBytes, const char* source,

@@ -16,9 +16,6 @@ void TrimName(char* text);
 // Whether `name` matches `title`, both already upper-cased: equal texts when `exact`,
 // else `name` occurs anywhere in `title` (an empty name occurs in every title).
 bool NameMatches(const char* title, const char* name, bool exact);
-// The same, with both lengths known.
-bool NameMatches(const char* title, std::size_t titleLength, const char* name,
-                 std::size_t nameLength, bool exact);
 
 // Copies a NUL-terminated text of at most `sourceBytes` bytes into a field of
 // `fieldBytes`, zero-filling the rest. The field always ends with a NUL.
