@@ -27,6 +27,7 @@ BindingCode ConvertBefore212(BindingCode stored) {
 }
 
 BindingCode ConvertBefore220(BindingCode stored) {
+  constexpr BindingCode kMaxBinding = 0xFFFF;
   switch (stored) {
     case 0: return NOTHING;
     case 1: return HOTVIEW;
@@ -34,7 +35,10 @@ BindingCode ConvertBefore220(BindingCode stored) {
     case 3: return TOGFOR;
     case 4: return TOGBACK;
     case 5: return MINALL;
-    default: return static_cast<BindingCode>(stored + 6);  // slots 0-31 from 6-37; the rest invalid
+    default:
+      // Slots 0-31 from 6-37; the rest stays invalid, also where entry + 6 would pass 16 bits
+      // and wrap round to a function.
+      return stored > kMaxBinding - 6 ? kMaxBinding : static_cast<BindingCode>(stored + 6);
   }
 }
 

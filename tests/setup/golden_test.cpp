@@ -431,6 +431,33 @@ const std::vector<GoldenCase>& Cases() {
          EXPECT_EQ(p.set.defs[kF1], 0);
          EXPECT_EQ(p.set.defs[kF2], 43);
        }},
+      {"level 212: entries at the top of 16 bits stay invalid", {"/Skip"},
+       "* INI file is at level 212. (NEWEST is 220)\n"
+       "* Conversion from pre 2.2.0 format...\n"
+       "\a* Key index 204 has invalid value 65535!\n"
+       "\a* Key index 208 has invalid value 65535!\n"
+       "* Skip minimized is now ON.\n",
+       0,
+       [](CraftedProfile& p) {
+         p.level = 212;
+         p.set.defs[kF1] = 0xFFFB;  // would wrap round to HOTVIEW
+         p.set.defs[kF2] = 0xFFFF;  // to TOGMAX
+       },
+       [](const StoredProfile& p) {
+         EXPECT_EQ(p.set.defs[kF1], 0);
+         EXPECT_EQ(p.set.defs[kF2], 0);
+       }},
+      {"bytes after a name's NUL are kept, up to the field's last", {"/Skip"},
+       kLevel220 + "* Skip minimized is now ON.\n", 0,
+       [](CraftedProfile& p) {
+         SetName(p.set.sessname[1], "SHORT");
+         p.set.sessname[1][83] = 'q';
+         p.set.togname[2][83] = 'r';
+       },
+       [](const StoredProfile& p) {
+         EXPECT_EQ(p.set.sessname[1][83], 'q');
+         EXPECT_EQ(p.set.togname[2][83], 'r');
+       }},
       {"loopflag and skiphide missing keep their defaults", {"/Skip"},
        "* skiphide not found\n" + kLevel220 + "* Skip minimized is now ON.\n", 0,
        [](CraftedProfile& p) { p.omit = {"loopflag", "skiphide"}; },
