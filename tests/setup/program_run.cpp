@@ -1,20 +1,41 @@
 #include "tests/setup/program_run.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace quarvel::testing {
 
+namespace {
+
+std::string ReadToEnd(int fd) {
+  std::string bytes;
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+}  // namespace
+
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& folder) {
+                         const std::string& folder, const std::string& outputFile) {
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) return {};
+  // Standard error goes to a file, so that neither stream can block the other's reading.
+  std::FILE* errFile = std::tmpfile();
+  if (errFile == nullptr) return {};
   const pid_t child = ::fork();
   if (child < 0) return {};
   if (child == 0) {
-    ::dup2(pipeEnds[1], STDOUT_FILENO);
+    const int out = outputFile.empty() ? pipeEnds[1] : ::open(outputFile.c_str(), O_WRONLY);
+    if (out < 0) ::_exit(127);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(::fileno(errFile), STDERR_FILENO);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
@@ -26,14 +47,14 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   }
   ::close(pipeEnds[1]);
   ProgramResult result;
-  char chunk[4096];
-  for (ssize_t got; (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) {
-    result.out.append(chunk, static_cast<std::size_t>(got));
-  }
+  result.out = ReadToEnd(pipeEnds[0]);
   ::close(pipeEnds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  ::lseek(::fileno(errFile), 0, SEEK_SET);
+  result.err = ReadToEnd(::fileno(errFile));
+  std::fclose(errFile);
   return result;
 }
 
