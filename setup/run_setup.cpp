@@ -1,6 +1,7 @@
 #include "setup/run_setup.h"
 
 #include "hook/engine/definition_profile.h"
+#include "platform/system/boot_drive.h"
 #include "setup/argument_scan.h"
 #include "setup/assignment.h"
 #include "setup/console.h"
@@ -28,6 +29,11 @@ int RunSetup(int count, const char* const* arguments, std::FILE* out) {
 
   if (!request.profilePath.empty() && request.profilePath.front() == '@') {
     request.profilePath.front() = engine::BootDriveLetter();
+  }
+  if (platform::IsDrivePath(request.profilePath) &&
+      platform::HasParentComponent(request.profilePath)) {
+    Say(context, "Error: \"..\" is not allowed in the profile path %s\n", request.profilePath.c_str());
+    return kNotWritten;
   }
   if (!request.HasWork()) {
     PrintUsage(context);
