@@ -38,9 +38,12 @@ bool ApplyOption(SetupContext& context, std::string_view word, RunRequest& reque
 }  // namespace
 
 bool RunRequest::HasWork() const {
-  return targetWord || listDefinitions || listKeywords || listKeyNames || textFile ||
-         settings.skipMinimized.requested || settings.loopThroughAll.requested ||
-         settings.hiddenBypass.requested;
+  return ChangesProfile() || listDefinitions || listKeywords || listKeyNames;
+}
+
+bool RunRequest::ChangesProfile() const {
+  return targetWord || textFile || settings.skipMinimized.requested ||
+         settings.loopThroughAll.requested || settings.hiddenBypass.requested;
 }
 
 ScanResult ScanArguments(SetupContext& context, int count, const char* const* arguments,

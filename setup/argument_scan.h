@@ -32,6 +32,8 @@ struct RunRequest {
 
   // A target word, a listing, a text file or a setting change.
   bool HasWork() const;
+  // Work that may change the profile: a target word, a text file or a setting change.
+  bool ChangesProfile() const;
 };
 
 enum class ScanResult { kRun, kStop };

@@ -1,6 +1,9 @@
 #include "setup/run_setup.h"
 
+#include <optional>
+
 #include "hook/engine/definition_profile.h"
+#include "platform/profile/profile_lock.h"
 #include "platform/system/boot_drive.h"
 #include "setup/argument_scan.h"
 #include "setup/assignment.h"
@@ -45,7 +48,17 @@ int RunSetup(int count, const char* const* arguments, std::FILE* out) {
     Say(context, "       This program will only work with Quarvel 2.2.1 or 2.3.0\n");
     return kNotWritten;  // the text file closes with the request
   }
+  // A run that changes the profile holds its lock from the read to the write, so that runs
+  // at the same time follow one another instead of writing over each other's changes.
+  const bool changes = request.ChangesProfile();
+  std::optional<platform::ProfileLock> lock;
+  if (changes) {
+    lock.emplace(request.profilePath.c_str());
+    // Writing would drop the lines that cannot be read.
+    if (RefuseDamagedProfile(context, request.profilePath)) return kNotWritten;
+  }
   ReadProfile(context, request.profilePath);
+  if (!changes) NoteDamagedProfile(context, request.profilePath);
 
   bool changed = false;
   if (request.targetWord) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/profile/profile_lock.h"
 #include "platform/system/boot_drive.h"
 
 namespace quarvel::engine {
@@ -99,6 +100,10 @@ int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab) {
 }
 
 int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab, const std::string& path) {
+  // Under the profile's lock from the open to the close, the same lock a configurator run
+  // holds from its read to its write: neither lands in the middle of the other. A caller
+  // that holds it already (for its own read-change-write) goes on at once.
+  const platform::ProfileLock lock(path.c_str());
   const pm::HINI hini = PrfOpenProfile(hab, path.c_str());
   if (hini == HINI_PROFILE) return 1;
 

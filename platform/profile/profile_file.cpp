@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/profile/profile_damage.h"
 #include "platform/profile/profile_lock.h"
 #include "platform/system/boot_drive.h"
 
@@ -33,6 +34,13 @@ class Fd {
   Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -284,3 +292,52 @@ bool StoreProfile(const std::string& path, const ProfileItems& writes) {
 }
 
 }  // namespace quarvel::platform::profile
+
+namespace quarvel::platform {
+
+namespace {
+
+// Reads the profile's file and, when it has errors, describes them; the file stays open in
+// `fd` for a caller that copies it.
+std::optional<ProfileDamage> Examine(const std::string& file, profile::Fd& fd) {
+  profile::FileContent content;
+  fd = profile::OpenAndRead(file, content);
+  if (content.status != profile::ReadStatus::kRead) return std::nullopt;
+  profile::ParseResult parsed = profile::ParseProfile(content.bytes);
+  if (parsed.errorCount == 0) return std::nullopt;
+  return ProfileDamage{file, std::move(parsed.diagnostics), parsed.errorCount, {}};
+}
+
+}  // namespace
+
+std::optional<ProfileDamage> FindProfileDamage(const char* path) {
+  try {
+    const std::optional<std::string> file = ProfileFileOf(path);
+    if (!file) return std::nullopt;
+    profile::Fd fd;
+    return Examine(*file, fd);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<ProfileDamage> KeepDamagedProfile(const char* path) {
+  try {
+    const ProfileLock lock(path);
+    const std::optional<std::string> file = ProfileFileOf(path);
+    if (!file) return std::nullopt;
+    profile::Fd fd;
+    std::optional<ProfileDamage> damage = Examine(*file, fd);
+    if (!damage || !lock.held()) return damage;
+    const std::string folder = profile::FolderOf(*file);
+    const profile::Fd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.valid() && profile::KeepDamagedCopy(folder, folderFd.get(), *file, fd.get())) {
+      damage->badCopy = *file + ".bad";
+    }
+    return damage;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace quarvel::platform
