@@ -53,6 +53,7 @@ ScanResult ScanArguments(SetupContext& context, int count, const char* const* ar
     if (!argument.empty() && argument.front() == '@') {
       const std::string name(argument.substr(1));
       request.textFile.reset(context.openTextFile(name.c_str()));
+      request.textFileName = name;
       if (!request.textFile) {
         Say(context, "Error: cannot open text file %s\n", name.c_str());
         return ScanResult::kStop;

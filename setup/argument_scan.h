@@ -23,6 +23,7 @@ struct RunRequest {
   std::optional<std::string> keyWord;
   std::optional<std::string> targetWord;
   TextFile textFile;  // the last @ file named; earlier ones were opened and closed
+  std::string textFileName;
   AssignFlags flags;
   SettingChanges settings;
   bool listDefinitions = false;

@@ -24,9 +24,11 @@ constexpr int kNotWritten = 255;
 
 }  // namespace
 
-int RunSetup(int count, const char* const* arguments, std::FILE* out) {
+int RunSetup(int count, const char* const* arguments, std::FILE* out,
+             TextFileOpener openTextFile) {
   SetupContext context;
   context.out = out;
+  context.openTextFile = openTextFile;
   RunRequest request;
   if (ScanArguments(context, count, arguments, request) == ScanResult::kStop) return kNotWritten;
 
@@ -71,8 +73,9 @@ int RunSetup(int count, const char* const* arguments, std::FILE* out) {
   }
   // The file is read whether or not the command-line assignment succeeded.
   if (request.textFile) {
-    if (ReadTextFile(context, request.textFile.get()) == 1) changed = true;
+    if (ReadTextFile(context, request.textFile.get(), request.textFileName) == 1) changed = true;
     request.textFile.reset();
+    if (context.textFileFailed) return kNotWritten;
   }
   // After the text file, so that the command line's settings win.
   if (ApplySettingChanges(context, request.settings)) changed = true;

@@ -339,18 +339,22 @@ const std::vector<GoldenCase>& Cases() {
            "* Assigning function HOTVIEW to key F1.\n",
        0, nullptr, [](const StoredProfile& p) { EXPECT_EQ(p.set.defs[kF1], engine::HOTVIEW); },
        {{"options.txt", "/Display\n/Zoom F1 HOTVIEW\n"}}},
-      {"CR LF line ends and a line longer than 255 characters", {"@dos.txt"},
+      {"CR LF line ends; a long line is one line, one too long for the reader is refused",
+       {"@dos.txt"},
        kLevel220 +
            "* Assigning function HOTVIEW to key F1.\n"
            "* Assigning function LOCKUP to key F2.\n"
-           "* Assigning function MINALL to key F3.\n",
+           "Error: line 3 of text file dos.txt is longer than 1023 characters and was not read\n"
+           "* Assigning function RESALL to key F3.\n",
        0, nullptr,
        [](const StoredProfile& p) {
          EXPECT_EQ(p.set.defs[kF1], engine::HOTVIEW);
          EXPECT_EQ(p.set.defs[kF2], engine::LOCKUP);
-         EXPECT_EQ(p.set.defs[kF3], engine::MINALL);
+         EXPECT_EQ(p.set.defs[kF3], engine::RESALL);
+         EXPECT_EQ(p.set.defs[kAltA], 0);
        },
-       {{"dos.txt", "F1 HOTVIEW\r\nF2 LOCKUP" + Repeat(' ', 246) + "F3 MINALL\r\n"}}},
+       {{"dos.txt", "F1 HOTVIEW\r\nF2 LOCKUP" + Repeat(' ', 246) + "F3 MINALL\r\nAlt+A" +
+                        Repeat(' ', 1100) + "MINALL\r\nF3 RESALL\r\n"}}},
       {"imbeds: nested settings apply first, a missing imbed is reported", {"@main.txt"},
        kLevel220 +
            "* Assigning function HOTVIEW to key F1.\n"

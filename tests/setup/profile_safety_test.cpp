@@ -96,6 +96,24 @@ TEST_F(SetupProfileSafety, AReadOnlyProfileIsRefusedAndNamedByItsRealPath) {
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
+TEST_F(SetupProfileSafety, AFolderIsNoTextFile) {
+  WriteCraftedProfile(kProfile, CraftedProfile{});
+  const std::string before = FileBytes(ProfileFile());
+  fs::create_directory(dir_ + "/folder");
+  std::ofstream(dir_ + "/main.txt") << "@folder\nF1 HOTVIEW\n";
+
+  ProgramResult result = Run({"@folder", "/Skip"});
+  EXPECT_EQ(result.out, "Error: cannot open text file folder\n");
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(FileBytes(ProfileFile()), before);
+
+  result = Run({"@main.txt"});
+  EXPECT_EQ(result.out, "* INI file is at level 220. (NEWEST is 220)\n"
+                        "Error: cannot open text file folder\n"
+                        "* Assigning function HOTVIEW to key F1.\n");
+  EXPECT_EQ(result.exitCode, 0) << "an imbed that cannot be opened is skipped";
+}
+
 // A profile with lines that cannot be read: any run that would write refuses and leaves the
 // file as it is; a listing still runs and says so.
 TEST_F(SetupProfileSafety, ADamagedProfileIsNeverWrittenOver) {
