@@ -8,6 +8,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/window_pos.h"
+#include "resident/damaged_profile_notice.h"
 #include "resident/main_switch_entry.h"
 #include "resident/resident_state.h"
 #include "resident/shutdown_thread.h"
@@ -23,6 +24,7 @@ inline constexpr pm::ULONG kHelpItemMissingText = 4002;
 inline constexpr pm::ULONG kMainBitmap = 301;
 
 pm::MRESULT OnCreate(pm::HWND hwnd) {
+  ShowDamagedProfileNotice();  // before the key definition dialog can save over it
   if (!HasLetter('d') && rpro() != 0) {
     WinPostMsg(hwnd, pm::WM_COMMAND, kCmdDefineKeys, 0);
     WinPostMsg(hwnd, pm::UM_HELPPANEL, kFirstStartPanel, 0);

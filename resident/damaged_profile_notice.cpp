@@ -1,0 +1,72 @@
+#include "resident/damaged_profile_notice.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hook/engine/definition_profile.h"
+#include "platform/profile/profile_damage.h"
+#include "platform/system/modules.h"
+#include "platform/win/message_box.h"
+#include "resident/resident_state.h"
+
+namespace quarvel::resident {
+
+namespace {
+
+inline constexpr pm::ULONG kDamagedText = 4060;
+inline constexpr pm::ULONG kDamagedNoCopyText = 4061;
+
+// Used when the resource module lacks the texts: the notice matters more than its wording.
+constexpr const char* kBuiltInDamagedText =
+    "The definition profile %1 could not be read whole: %2.\n\nIts original is kept as %3. "
+    "Quarvel uses what it could read; saving the key definitions writes over the damaged lines.";
+constexpr const char* kBuiltInNoCopyText =
+    "The definition profile %1 could not be read whole: %2.\n\nNo copy of it could be made. "
+    "Quarvel uses what it could read; saving the key definitions writes over the damaged lines.";
+
+// `text` with %1, %2 and %3 replaced by `values`, each once, left to right; what is put in
+// is not looked at again, so a file name holding "%2" stays as it is.
+std::string Fill(std::string_view text, const std::string (&values)[3]) {
+  std::string filled;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && at + 1 < text.size() && text[at + 1] >= '1' && text[at + 1] <= '3') {
+      filled += values[text[at + 1] - '1'];
+      ++at;
+    } else {
+      filled += text[at];
+    }
+  }
+  return filled;
+}
+
+std::string FirstError(const platform::ProfileDamage& damage) {
+  if (damage.diagnostics.empty()) return "errors";
+  const platform::profile::Diagnostic& first = damage.diagnostics.front();
+  if (first.line == 0) return first.message;
+  return "line " + std::to_string(first.line) + ": " + first.message;
+}
+
+}  // namespace
+
+void ShowDamagedProfileNotice() {
+  try {
+    const std::optional<platform::ProfileDamage> damage =
+        platform::KeepDamagedProfile(engine::DefinitionProfilePath().c_str());
+    if (!damage) return;
+    ResidentState& state = Resident();
+    const bool kept = !damage->badCopy.empty();
+    char loaded[kTextBytes];
+    const bool found = platform::WinLoadString(state.hab, state.resources,
+                                               kept ? kDamagedText : kDamagedNoCopyText,
+                                               sizeof loaded, loaded) > 0;
+    const char* text = found ? loaded : kept ? kBuiltInDamagedText : kBuiltInNoCopyText;
+    const std::string message = Fill(text, {damage->file, FirstError(*damage), damage->badCopy});
+    platform::win::WinMessageBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, message.c_str(),
+                                 state.caption, 0, pm::MB_OK | pm::MB_WARNING);
+  } catch (...) {
+    // Out of memory: the store's own report on standard error remains.
+  }
+}
+
+}  // namespace quarvel::resident

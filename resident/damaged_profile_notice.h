@@ -1,0 +1,11 @@
+// Telling the user, at start, that the definition profile has lines that cannot be read.
+#pragma once
+
+namespace quarvel::resident {
+
+// When the definition profile has lines that cannot be read, keeps a copy of it as
+// "<file>.bad" and shows a message box naming the file, the first such line and the copy.
+// Runs while the main window is created, before anything can write the profile.
+void ShowDamagedProfileNotice();
+
+}  // namespace quarvel::resident
