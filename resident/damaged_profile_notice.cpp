@@ -62,8 +62,8 @@ void ShowDamagedProfileNotice() {
                                                sizeof loaded, loaded) > 0;
     const char* text = found ? loaded : kept ? kBuiltInDamagedText : kBuiltInNoCopyText;
     const std::string message = Fill(text, {damage->file, FirstError(*damage), damage->badCopy});
-    platform::win::WinMessageBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, message.c_str(),
-                                 state.caption, 0, pm::MB_OK | pm::MB_WARNING);
+    platform::win::WinMessageBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, message.c_str(), state.caption,
+                                 0, pm::MB_OK | pm::MB_WARNING);
   } catch (...) {
     // Out of memory: the store's own report on standard error remains.
   }

@@ -141,7 +141,8 @@ void NoteDamagedProfile(SetupContext& context, const std::string& path) {
   if (!damage) return;
   // Asterisk lines: a saved listing read back as a text file skips them.
   ReportDamage(context, "* Warning: ", path, *damage);
-  Say(context, "* What could be read is listed; no change can be stored until the file is mended.\n");
+  Say(context,
+      "* What could be read is listed; no change can be stored until the file is mended.\n");
 }
 
 }  // namespace quarvel::setup

@@ -37,7 +37,8 @@ int RunSetup(int count, const char* const* arguments, std::FILE* out,
   }
   if (platform::IsDrivePath(request.profilePath) &&
       platform::HasParentComponent(request.profilePath)) {
-    Say(context, "Error: \"..\" is not allowed in the profile path %s\n", request.profilePath.c_str());
+    Say(context, "Error: \"..\" is not allowed in the profile path %s\n",
+        request.profilePath.c_str());
     return kNotWritten;
   }
   if (!request.HasWork()) {

@@ -87,7 +87,8 @@ class TextFileReader {
       ++lineNumber;
       if (std::ferror(file) != 0) break;  // the line may be cut short
       if (status == LineStatus::kTooLong) {
-        Say(context_, "Error: line %d of text file %s is longer than %zu characters and was not read\n",
+        Say(context_,
+            "Error: line %d of text file %s is longer than %zu characters and was not read\n",
             lineNumber, name.c_str(), kLineBytes - 1);
         continue;
       }

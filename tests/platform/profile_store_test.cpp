@@ -774,7 +774,9 @@ TEST_F(ProfileStoreTest, TheNextWriterRemovesLeftoverTemporaryFiles) {
   ASSERT_TRUE(Write(hini, "HotKey", "new", "n"));
   ASSERT_EQ(PrfCloseProfile(hini), pm::kTrue);
   for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(DriveC("OS2/" + name))) << name;
-  for (const std::string& name : others) EXPECT_EQ(ReadBytes(DriveC("OS2/" + name)), "keep") << name;
+  for (const std::string& name : others) {
+    EXPECT_EQ(ReadBytes(DriveC("OS2/" + name)), "keep") << name;
+  }
 }
 
 // A read, a change and a write under one lock: no other close lands in between, and the

@@ -55,7 +55,8 @@ TEST_F(ResidentTest, ADamagedProfileIsShownAndKeptBeforeAnythingCanWriteOverIt) 
     EXPECT_EQ(boxes[0].text,
               "The definition profile " + file +
                   " could not be read whole: line 2: bad hex digit \"g\" for key \"defs\" in "
-                  "[HotKey].\n\nIts original is kept as " + file +
+                  "[HotKey].\n\nIts original is kept as " +
+                  file +
                   ".bad. Quarvel uses what it could read; saving the key definitions writes "
                   "over the damaged lines.");
     EXPECT_EQ(boxes[0].style, pm::MB_OK | pm::MB_WARNING);

@@ -66,14 +66,16 @@ TEST_F(SetupProfileSafety, ConcurrentRunsKeepEveryBinding) {
   for (int run = 0; run < kRuns; ++run) {
     runs.emplace_back([&, run] {
       const std::string place = (run < 9 ? "toggle0" : "toggle") + std::to_string(run + 1);
-      codes[static_cast<std::size_t>(run)] = Run({place, "NAME" + std::to_string(run), "/Q"}).exitCode;
+      codes[static_cast<std::size_t>(run)] =
+          Run({place, "NAME" + std::to_string(run), "/Q"}).exitCode;
     });
   }
   for (std::thread& run : runs) run.join();
   const StoredProfile stored = ReadStoredProfile(kProfile);
   for (int run = 0; run < kRuns; ++run) {
     EXPECT_EQ(codes[static_cast<std::size_t>(run)], 0);
-    EXPECT_EQ(NameOf(stored.set.togname[static_cast<std::size_t>(run)]), "NAME" + std::to_string(run))
+    EXPECT_EQ(NameOf(stored.set.togname[static_cast<std::size_t>(run)]),
+              "NAME" + std::to_string(run))
         << "the binding of run " << run << " was lost";
   }
   EXPECT_EQ(stored.set.skipflag, 1u);
@@ -81,15 +83,16 @@ TEST_F(SetupProfileSafety, ConcurrentRunsKeepEveryBinding) {
 
 TEST_F(SetupProfileSafety, AReadOnlyProfileIsRefusedAndNamedByItsRealPath) {
   WriteCraftedProfile(kProfile, CraftedProfile{});
-  fs::permissions(ProfileFile(), fs::perms::owner_read | fs::perms::group_read |
-                                     fs::perms::others_read);
+  fs::permissions(ProfileFile(),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string before = FileBytes(ProfileFile());
 
   const ProgramResult result = Run({"/Skip"});
-  EXPECT_EQ(result.out, "* INI file is at level 220. (NEWEST is 220)\n"
-                        "* Skip minimized is now ON.\n"
-                        "Error: cannot write the profile C:\\OS2\\QUARVEL.INI (" +
-                            ProfileFile() + ")\n");
+  EXPECT_EQ(result.out,
+            "* INI file is at level 220. (NEWEST is 220)\n"
+            "* Skip minimized is now ON.\n"
+            "Error: cannot write the profile C:\\OS2\\QUARVEL.INI (" +
+                ProfileFile() + ")\n");
   EXPECT_EQ(result.exitCode, 255);
   EXPECT_EQ(FileBytes(ProfileFile()), before);
   EXPECT_EQ(fs::status(ProfileFile()).permissions() & fs::perms::all,
@@ -108,9 +111,10 @@ TEST_F(SetupProfileSafety, AFolderIsNoTextFile) {
   EXPECT_EQ(FileBytes(ProfileFile()), before);
 
   result = Run({"@main.txt"});
-  EXPECT_EQ(result.out, "* INI file is at level 220. (NEWEST is 220)\n"
-                        "Error: cannot open text file folder\n"
-                        "* Assigning function HOTVIEW to key F1.\n");
+  EXPECT_EQ(result.out,
+            "* INI file is at level 220. (NEWEST is 220)\n"
+            "Error: cannot open text file folder\n"
+            "* Assigning function HOTVIEW to key F1.\n");
   EXPECT_EQ(result.exitCode, 0) << "an imbed that cannot be opened is skipped";
 }
 
@@ -121,7 +125,7 @@ TEST_F(SetupProfileSafety, ADamagedProfileIsNeverWrittenOver) {
     const char* name;
     std::vector<std::string> arguments;
     const char* damagedItem;  // its value gets a bad hex digit
-    bool listsOnly;  // the damage is noted, not refused
+    bool listsOnly;           // the damage is noted, not refused
   };
   const std::string refusal =
       "Error: the profile was left as it is. Correct that line, or move the file away to start "
@@ -155,10 +159,11 @@ TEST_F(SetupProfileSafety, ADamagedProfileIsNeverWrittenOver) {
 
     const ProgramResult result = Run(c.arguments);
     const std::string report = "the profile C:\\OS2\\QUARVEL.INI (" + ProfileFile() +
-                           ") is damaged: line " + std::to_string(line) +
-                           ": bad hex digit \"g\" for key \"" + c.damagedItem +
-                           "\" in [HotKey]\n";
-    EXPECT_EQ(result.out, c.listsOnly ? "* Warning: " + report + listing : "Error: " + report + refusal);
+                               ") is damaged: line " + std::to_string(line) +
+                               ": bad hex digit \"g\" for key \"" + c.damagedItem +
+                               "\" in [HotKey]\n";
+    EXPECT_EQ(result.out,
+              c.listsOnly ? "* Warning: " + report + listing : "Error: " + report + refusal);
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_EQ(FileBytes(ProfileFile()), text) << "the damaged profile was written over";
     EXPECT_FALSE(fs::exists(ProfileFile() + ".bad"));

@@ -8,8 +8,8 @@
 namespace quarvel::testing {
 
 struct ProgramResult {
-  std::string out;  // standard output, byte for byte
-  std::string err;  // standard error
+  std::string out;    // standard output, byte for byte
+  std::string err;    // standard error
   int exitCode = -1;  // -1 when the program did not exit normally
 };
 

@@ -80,7 +80,8 @@ TEST(TextFileReadError, LeavesTheProfileAsItIs) {
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     const std::vector<const char*> arguments = {"qvsetup", c.file, "/One", "/Quiet"};
-    EXPECT_EQ(RunSetup(static_cast<int>(arguments.size()), arguments.data(), out, OpenTestFile), 255);
+    EXPECT_EQ(RunSetup(static_cast<int>(arguments.size()), arguments.data(), out, OpenTestFile),
+              255);
     std::rewind(out);
     char printed[512] = {};
     EXPECT_EQ(std::string(printed, std::fread(printed, 1, sizeof printed - 1, out)), c.out);
