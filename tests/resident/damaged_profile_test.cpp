@@ -2,23 +2,18 @@
 // keeps the original, before anything it does can write over it.
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "hook/engine/definition_profile.h"
 #include "hook/engine/qvhook.h"
 #include "platform/system/boot_drive.h"
 #include "tests/resident/resident_fixture.h"
+#include "tests/support/file_bytes.h"
 
 namespace quarvel::resident::testing {
 namespace {
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using quarvel::testing::FileBytes;
 
 TEST_F(ResidentTest, ADamagedProfileIsShownAndKeptBeforeAnythingCanWriteOverIt) {
   const struct {

@@ -6,16 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/system/boot_drive.h"
 #include "setup/run_setup.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace quarvel::setup {
 namespace {
+
+using quarvel::testing::FileBytes;
 
 // A stream that hands out `text` and then fails as a disk that cannot be read would.
 std::FILE* FailingStream(const char* text) {
@@ -50,13 +52,6 @@ std::FILE* OpenTestFile(const char* name) {
     return ::fmemopen(text, std::strlen(text), "r");
   }
   return nullptr;
-}
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 TEST(TextFileReadError, LeavesTheProfileAsItIs) {
