@@ -251,6 +251,18 @@ TEST_F(DefinitionProfile, UnopenableProfileIsReadFromTheSystemProfilesAndNotWrit
   EXPECT_EQ(wpro(), 1) << "the failed write is reported";
 }
 
+TEST_F(DefinitionProfile, AReadOnlyProfileIsNotWrittenAndTheFailureIsReported) {
+  ASSERT_EQ(wpro(), 0);
+  const Blocks before = ReadBlocks(Path());
+  std::filesystem::permissions(ProfileFile(), std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::group_read);
+  Defs().defs[0] = engine::LOCKUP;
+  EXPECT_EQ(wpro(), 1);
+  EXPECT_EQ(ReadBlocks(Path()), before);
+  EXPECT_EQ(std::filesystem::status(ProfileFile()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+}
+
 TEST_F(DefinitionProfile, WriteIntoAReadOnlyFolderIsReported) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   std::filesystem::create_directories(ProfileFile().parent_path());
