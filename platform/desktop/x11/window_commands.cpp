@@ -59,6 +59,10 @@ void RequestActivate(X11Context& context, const WindowState& window, std::uint32
     }
     xcb_ewmh_request_change_active_window(&context.ewmh, context.screen, window.window,
                                           XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, time, currentActive);
+    // Raised both ways: some managers take only the pager's restack request, others only
+    // the window's own ConfigureRequest.
+    xcb_ewmh_request_restack_window(&context.ewmh, context.screen, window.window, XCB_NONE,
+                                    XCB_STACK_MODE_ABOVE);
     RequestRaise(context, window.window);
     return;
   }
