@@ -64,9 +64,10 @@ class Session:
     """window_manager: "openbox" (with the test configuration), or None for a bare X server,
     where windows are found among the root's children and the focus is the active window."""
 
-    def __init__(self, test, window_manager="openbox"):
+    def __init__(self, test, window_manager="openbox", screen="1280x1024x24"):
         self.test = test
         self.window_manager = window_manager
+        self.screen = screen
         self.tmp = tempfile.mkdtemp(prefix="qv-e2e-")
         test.addCleanup(self.close)
         self.processes = []
@@ -87,7 +88,7 @@ class Session:
     def _start_x(self):
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                 "1280x1024x24", "-nolisten", "tcp"],
+                                 self.screen, "-nolisten", "tcp"],
                                 pass_fds=[write_end], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -246,6 +247,18 @@ class Session:
         return "IsViewable" in subprocess.run(["xwininfo", "-id", str(wid)], env=self.env,
                                               capture_output=True, text=True,
                                               errors="replace").stdout
+
+    def frame_rect(self, wid):
+        """(left, top, right, bottom) of the window with its window-manager frame."""
+        info = subprocess.run(["xwininfo", "-id", str(wid)], env=self.env, capture_output=True,
+                              text=True, errors="replace").stdout
+        value = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+        x, y = value("Absolute upper-left X"), value("Absolute upper-left Y")
+        width, height = value("Width"), value("Height")
+        extents = [int(n) for n in re.findall(r"\d+", self.xprop("-id", str(wid),
+                                                                  "_NET_FRAME_EXTENTS"))]
+        left, right, top, bottom = extents if len(extents) == 4 else (0, 0, 0, 0)
+        return (x - left, y - top, x + width + right, y + height + bottom)
 
     def top_of(self, windows):
         """Which of `windows` is highest in the stacking order."""
