@@ -1,6 +1,10 @@
 # Quick start: `make run` builds and starts Quarvel; `make test` builds and runs every test.
 # Both install missing Debian packages first (scripts/install-deps).
 
+# The build's own makes run below this one: without this, each of them announces every
+# directory it enters and leaves, burying the progress lines.
+MAKEFLAGS += --no-print-directory
+
 PRESET ?= default
 JOBS ?= $(shell nproc)
 BUILD := build/$(PRESET)

@@ -4,11 +4,15 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/win/menu_template.h"
 #include "platform/win/menu_window.h"
 #include "platform/win/messages.h"
 #include "platform/win/module_resources.h"
+#include "platform/pm/messages.h"
+#include "platform/system/modules.h"
 #include "resources/qvres.h"
 
 namespace quarvel::resident {
@@ -25,6 +29,30 @@ struct Tray {
 
 Tray* tray = nullptr;
 
+constexpr pm::ULONG kShowString = 4080;  // "~Show Quarvel"
+constexpr pm::ULONG kQuitString = 4081;  // "~Quit"
+// The tray menu's own item for showing the main window: no command of the main menu uses it.
+constexpr pm::ULONG kShowItem = 0x7FFF;
+
+std::string LoadText(pm::HMODULE resources, pm::ULONG id) {
+  char text[128] = {};
+  platform::WinLoadString(0, resources, id, sizeof text, text);
+  return text;
+}
+
+// Show Quarvel first, then the main menu's commands, then Quit. Quit is the system
+// menu's Close (as Alt+F4), so the program ends through its usual end steps.
+std::vector<MenuTemplateItem> TrayItems(pm::HMODULE resources,
+                                        const std::vector<MenuTemplateItem>& mainMenu) {
+  std::vector<MenuTemplateItem> items;
+  items.push_back({kShowItem, LoadText(resources, kShowString), false, {}});
+  items.push_back({0, {}, true, {}});
+  items.insert(items.end(), mainMenu.begin(), mainMenu.end());
+  items.push_back({0, {}, true, {}});
+  items.push_back({pm::SC_CLOSE, LoadText(resources, kQuitString), false, {}});
+  return items;
+}
+
 }  // namespace
 
 void AddTrayIcon(pm::HMODULE resources, pm::ULONG resourceId, pm::HWND frame, pm::HWND client,
@@ -35,9 +63,13 @@ void AddTrayIcon(pm::HMODULE resources, pm::ULONG resourceId, pm::HWND frame, pm
   if (!items) return;
   tray = new Tray;
   tray->menu = std::make_unique<QMenu>();
-  // The same commands as the menu bar: posted to the frame, which passes them on.
-  FillMenu(tray->menu.get(), *items, [frame](pm::ULONG id) {
-    WinPostMsg(frame, id >= 0x8000 ? pm::WM_SYSCOMMAND : pm::WM_COMMAND, id, 0);
+  // The commands are posted to the frame, which passes them on, as the menu bar's are.
+  FillMenu(tray->menu.get(), TrayItems(resources, *items), [frame, client](pm::ULONG id) {
+    if (id == kShowItem) {
+      WinPostMsg(client, pm::UM_SHOWMAIN, 0, 0);
+    } else {
+      WinPostMsg(frame, id >= 0x8000 ? pm::WM_SYSCOMMAND : pm::WM_COMMAND, id, 0);
+    }
   }, {}, tray->items);
   tray->icon = std::make_unique<QSystemTrayIcon>(
       QIcon(QPixmap::fromImage(ResourceImage(resources, QVRT_ICON, resourceId))));

@@ -1,5 +1,5 @@
 // A system-tray icon, when the desktop has a tray: activating it shows the main window,
-// and its menu holds the commands of the main menu.
+// and its menu offers Show Quarvel, the commands of the main menu, and Quit.
 #pragma once
 
 #include "platform/win/win_defs.h"

@@ -9,6 +9,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/module_resources.h"
 #include "platform/win/window_table.h"
+#include "platform/win/work_area.h"
 #include "resources/qvres.h"
 
 namespace quarvel::platform::win {
@@ -45,6 +46,11 @@ void ShowPanel(pm::HWND help, pm::ULONG panel) {
   data->shownPanel = panel;
   data->browser->setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
   QWidget* window = FindWindow(help)->widget;
+  if (!window->isVisible()) {
+    // Beside the window it helps, inside the work area; once shown, where the user puts it.
+    const Window* frame = FindWindow(data->frame);
+    PlaceInWorkArea(window, frame != nullptr ? frame->widget.data() : nullptr, Placement::kBeside);
+  }
   window->show();
   window->raise();
   window->activateWindow();

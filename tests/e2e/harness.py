@@ -61,8 +61,13 @@ class Window:
 
 
 class Session:
-    def __init__(self, test):
+    """window_manager: "openbox" (with the test configuration), or None for a bare X server,
+    where windows are found among the root's children and the focus is the active window."""
+
+    def __init__(self, test, window_manager="openbox", screen="1280x1024x24"):
         self.test = test
+        self.window_manager = window_manager
+        self.screen = screen
         self.tmp = tempfile.mkdtemp(prefix="qv-e2e-")
         test.addCleanup(self.close)
         self.processes = []
@@ -83,7 +88,7 @@ class Session:
     def _start_x(self):
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                 "1280x1024x24", "-nolisten", "tcp"],
+                                 self.screen, "-nolisten", "tcp"],
                                 pass_fds=[write_end], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -96,6 +101,8 @@ class Session:
             number += chunk
         os.close(read_end)
         self.env["DISPLAY"] = ":" + number.decode().strip()
+        if self.window_manager is None:
+            return
         # On a loaded machine openbox now and then gives up at once (exit 1, nothing said):
         # start it again, a few times, before calling the desktop broken.
         for attempt in range(3):
@@ -167,7 +174,10 @@ class Session:
         index = len(self.processes)
         _, log = self._spawn(args, "window-%d.log" % index)
         ids = wait_for(lambda: self._window_ids(log, count), "window %r to open" % title)
-        listed = lambda: all(w in self.client_list() for w in ids)
+        if self.window_manager is None:
+            listed = lambda: all(self.viewable(w) for w in ids)
+        else:
+            listed = lambda: all(w in self.client_list() for w in ids)
         wait_for(listed, "window %r to be managed" % title)
         return [Window(self, w, log) for w in ids]
 
@@ -209,7 +219,11 @@ class Session:
         self.xdotool("key", combo)
 
     def activate(self, window):
-        self.xdotool("windowactivate", "--sync", str(window.id))
+        if self.window_manager is None:
+            self.xdotool("windowraise", str(window.id))
+            self.xdotool("windowfocus", "--sync", str(window.id))
+        else:
+            self.xdotool("windowactivate", "--sync", str(window.id))
         wait_for(lambda: self.active() == window.id, "window %#x to become active" % window.id)
 
     def client_list(self):
@@ -217,6 +231,10 @@ class Session:
                                                 self.xprop("-root", "_NET_CLIENT_LIST"))]
 
     def active(self):
+        if self.window_manager is None:  # the focus window
+            focus = subprocess.run(["xdotool", "getwindowfocus"], env=self.env,
+                                   capture_output=True, text=True).stdout.strip()
+            return int(focus) if focus.isdigit() else 0
         found = re.search(r"window id # (0x[0-9a-f]+)", self.xprop("-root", "_NET_ACTIVE_WINDOW"))
         return int(found.group(1), 16) if found else 0
 
@@ -224,6 +242,36 @@ class Session:
         wait_for(lambda: self.active() == window.id,
                  "window %#x to become active (active: %#x)" % (window.id, self.active()),
                  timeout)
+
+    def viewable(self, wid):
+        return "IsViewable" in subprocess.run(["xwininfo", "-id", str(wid)], env=self.env,
+                                              capture_output=True, text=True,
+                                              errors="replace").stdout
+
+    def frame_rect(self, wid):
+        """(left, top, right, bottom) of the window with its window-manager frame."""
+        info = subprocess.run(["xwininfo", "-id", str(wid)], env=self.env, capture_output=True,
+                              text=True, errors="replace").stdout
+        value = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+        x, y = value("Absolute upper-left X"), value("Absolute upper-left Y")
+        width, height = value("Width"), value("Height")
+        extents = [int(n) for n in re.findall(r"\d+", self.xprop("-id", str(wid),
+                                                                  "_NET_FRAME_EXTENTS"))]
+        left, right, top, bottom = extents if len(extents) == 4 else (0, 0, 0, 0)
+        return (x - left, y - top, x + width + right, y + height + bottom)
+
+    def top_of(self, windows):
+        """Which of `windows` is highest in the stacking order."""
+        if self.window_manager is None:
+            # xwininfo lists the root's children top first.
+            text = subprocess.run(["xwininfo", "-root", "-children"], env=self.env,
+                                  capture_output=True, text=True, errors="replace").stdout
+            order = [int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+)", text, re.M)]
+        else:
+            order = [int(w, 16) for w in re.findall(
+                r"0x[0-9a-f]+", self.xprop("-root", "_NET_CLIENT_LIST_STACKING"))][::-1]
+        ids = {w.id: w for w in windows}
+        return next((ids[w] for w in order if w in ids), None)
 
     def window_states(self, wid):
         """The window's _NET_WM_STATE atoms, without the _NET_WM_STATE_ prefix."""

@@ -1,5 +1,6 @@
 """With a system tray on the desktop, quarvel shows an icon there; clicking it brings the
-main window forward, also after a hidden start."""
+main window forward, also after a hidden start. Its menu offers Show Quarvel, which does
+the same, and Quit, which ends quarvel as closing its window does."""
 
 import re
 import shutil
@@ -16,7 +17,7 @@ ICON_LINE = re.compile(r'^\s*(0x[0-9a-f]+) "quarvel": \("quarvel" "quarvel"\)', 
 
 @unittest.skipIf(shutil.which("trayer") is None, "needs trayer, a system tray")
 class Tray(unittest.TestCase):
-    def test_clicking_the_tray_icon_shows_the_hidden_window(self):
+    def _start_hidden_with_tray(self):
         x = ResidentSession(self)
         x._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                   "--width", "100", "--height", "32"], "trayer.log")
@@ -24,18 +25,40 @@ class Tray(unittest.TestCase):
         x.start_quarvel("d", "h")
         icon = harness.wait_for(lambda: self._icon(x), "the tray icon")
         self.assertFalse(x.listed(), "a hidden start")
+        return x, icon
 
-        # The icon's window exists a moment before the tray has embedded it: click until
-        # the window comes.
-        shown = lambda: x.listed() and x.main_active()
+    @staticmethod
+    def _until(x, act, done, what):
+        """The icon's window exists a moment before the tray has embedded it (and a menu
+        a moment before it takes the keyboard): act again until it has its effect."""
         for _ in range(10):
-            x.xdotool("mousemove", "--window", str(icon), "5", "5", "click", "1")
+            act()
             try:
-                harness.wait_for(shown, "the tray icon to show the window", timeout=1.0)
-                break
+                harness.wait_for(done, what, timeout=1.0)
+                return
             except AssertionError:
                 continue
-        x.wait(shown, "the tray icon to show the window")
+        x.wait(done, what)
+
+    def test_clicking_the_tray_icon_shows_the_hidden_window(self):
+        x, icon = self._start_hidden_with_tray()
+        shown = lambda: x.listed() and x.main_active()
+        self._until(x, lambda: x.xdotool("mousemove", "--window", str(icon), "5", "5",
+                                         "click", "1"),
+                    shown, "the tray icon to show the window")
+
+    def test_the_menu_shows_the_window_and_quits(self):
+        x, icon = self._start_hidden_with_tray()
+
+        def choose(letter):
+            x.xdotool("mousemove", "--window", str(icon), "5", "5", "click", "3")
+            x.xdotool("sleep", "0.2", "key", letter)
+
+        shown = lambda: x.listed() and x.main_active()
+        self._until(x, lambda: choose("s"), shown, "Show Quarvel to show the window")
+        self._until(x, lambda: choose("q"), lambda: x.quarvel.poll() is not None,
+                    "Quit to end quarvel")
+        self.assertEqual(x.quarvel.returncode, 0)
 
     @staticmethod
     def _tree(x):

@@ -34,6 +34,7 @@ class StringTableTest : public ::testing::Test {
 TEST_F(StringTableTest, EveryIdTheProgramsLoadResolves) {
   std::set<pm::ULONG> ids = {4001, 4002, 4003, 4004, 4005, 4007, 4008, 4009, 4010, 4011,
                              4012, 4013, 4014, 4016, 4017};
+  ids.insert({4080, 4081});  // the tray menu
   for (pm::ULONG id = 5000; id <= 5043; ++id) ids.insert(id);
   for (pm::ULONG id = 6000; id <= 6445; ++id) ids.insert(id);
   for (pm::ULONG id : ids) EXPECT_NE(String(id), "") << "string " << id;
