@@ -134,12 +134,18 @@ bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
   }
   run.started = true;
   state.queue = WinCreateMsgQueue(state.hab, 0);
-  WatchEndSignals();
 
+  // The end signals keep their default action until the claim is settled, so that they
+  // end a second copy at once, whatever step of waking the first one it is in.
   const char* display = std::getenv("DISPLAY");
   run.instance = std::make_unique<SingleInstance>(display == nullptr ? "" : display);
   const SingleInstance::Role role = run.instance->Claim();
   if (role == SingleInstance::Role::kWoken) return false;
+  if (role == SingleInstance::Role::kUnanswered) {
+    std::fprintf(stderr, "quarvel: %s; ending\n", run.instance->Problem().c_str());
+    return false;
+  }
+  WatchEndSignals();
   if (role == SingleInstance::Role::kAlone) {
     std::fprintf(stderr, "quarvel: running without the single-copy check: %s\n",
                  run.instance->Problem().c_str());
