@@ -38,9 +38,12 @@ bool ApplyOption(SetupContext& context, std::string_view word, RunRequest& reque
 }  // namespace
 
 bool RunRequest::HasWork() const {
-  return targetWord || listDefinitions || listKeywords || listKeyNames || textFile ||
-         settings.skipMinimized.requested || settings.loopThroughAll.requested ||
-         settings.hiddenBypass.requested;
+  return ChangesProfile() || listDefinitions || listKeywords || listKeyNames;
+}
+
+bool RunRequest::ChangesProfile() const {
+  return targetWord || textFile || settings.skipMinimized.requested ||
+         settings.loopThroughAll.requested || settings.hiddenBypass.requested;
 }
 
 ScanResult ScanArguments(SetupContext& context, int count, const char* const* arguments,
@@ -50,6 +53,7 @@ ScanResult ScanArguments(SetupContext& context, int count, const char* const* ar
     if (!argument.empty() && argument.front() == '@') {
       const std::string name(argument.substr(1));
       request.textFile.reset(context.openTextFile(name.c_str()));
+      request.textFileName = name;
       if (!request.textFile) {
         Say(context, "Error: cannot open text file %s\n", name.c_str());
         return ScanResult::kStop;

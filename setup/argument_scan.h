@@ -23,6 +23,7 @@ struct RunRequest {
   std::optional<std::string> keyWord;
   std::optional<std::string> targetWord;
   TextFile textFile;  // the last @ file named; earlier ones were opened and closed
+  std::string textFileName;
   AssignFlags flags;
   SettingChanges settings;
   bool listDefinitions = false;
@@ -32,6 +33,8 @@ struct RunRequest {
 
   // A target word, a listing, a text file or a setting change.
   bool HasWork() const;
+  // Work that may change the profile: a target word, a text file or a setting change.
+  bool ChangesProfile() const;
 };
 
 enum class ScanResult { kRun, kStop };

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "hook/engine/definition_profile.h"
 #include "platform/profile/profile.h"
+#include "platform/profile/profile_damage.h"
+#include "platform/profile/profile_lock.h"
 #include "setup/console.h"
 
 namespace quarvel::setup {
@@ -91,8 +94,54 @@ bool WriteProfile(SetupContext& context, const std::string& path) {
   // The same nine items, in the same order and at the same level, as the hook library
   // writes; they land together or not at all.
   const bool written = engine::WriteDefinitionProfile(context.definitions, 0, path) == 0;
-  if (!written) Say(context, "Error: cannot write the profile %s\n", path.c_str());
+  if (!written) Say(context, "Error: cannot write the profile %s\n", ProfileName(path).c_str());
   return written;
+}
+
+std::string ProfileName(const std::string& path) {
+  const std::optional<std::string> file = platform::ProfileFileOf(path.c_str());
+  return !file || *file == path ? path : path + " (" + *file + ")";
+}
+
+namespace {
+
+// One line for each error shown, each beginning with `lead`.
+void ReportDamage(SetupContext& context, const char* lead, const std::string& path,
+                  const platform::ProfileDamage& damage) {
+  const std::string name = ProfileName(path);
+  for (const platform::profile::Diagnostic& error : damage.diagnostics) {
+    if (error.line == 0) {
+      Say(context, "%sthe profile %s is damaged: %s\n", lead, name.c_str(), error.message.c_str());
+    } else {
+      Say(context, "%sthe profile %s is damaged: line %zu: %s\n", lead, name.c_str(), error.line,
+          error.message.c_str());
+    }
+  }
+  if (damage.errorCount > damage.diagnostics.size()) {
+    Say(context, "%sthe profile %s has %zu further errors\n", lead, name.c_str(),
+        damage.errorCount - damage.diagnostics.size());
+  }
+}
+
+}  // namespace
+
+bool RefuseDamagedProfile(SetupContext& context, const std::string& path) {
+  const std::optional<platform::ProfileDamage> damage = platform::FindProfileDamage(path.c_str());
+  if (!damage) return false;
+  ReportDamage(context, "Error: ", path, *damage);
+  Say(context,
+      "Error: the profile was left as it is. Correct %s, or move the file away to start again "
+      "from the built-in definitions.\n",
+      damage->errorCount == 1 ? "that line" : "those lines");
+  return true;
+}
+
+void NoteDamagedProfile(SetupContext& context, const std::string& path) {
+  const std::optional<platform::ProfileDamage> damage = platform::FindProfileDamage(path.c_str());
+  if (!damage) return;
+  // Asterisk lines: a saved listing read back as a text file skips them.
+  ReportDamage(context, "* Warning: ", path, *damage);
+  Say(context, "* What could be read is listed; no change can be stored until the file is mended.\n");
 }
 
 }  // namespace quarvel::setup

@@ -18,4 +18,15 @@ int ReadProfile(SetupContext& context, const std::string& path);
 // false, having printed an error line naming the path, when the profile could not be written.
 bool WriteProfile(SetupContext& context, const std::string& path);
 
+// `path` as messages name it: as given, and the real file in parentheses when that differs.
+std::string ProfileName(const std::string& path);
+
+// For a run that would write: when the profile's file has lines that cannot be read, prints
+// an error line for each, naming the file and the line, and how to go on, and returns true;
+// the run must then leave the file as it is.
+bool RefuseDamagedProfile(SetupContext& context, const std::string& path);
+
+// For a run that only lists: notes the lines of the profile that cannot be read.
+void NoteDamagedProfile(SetupContext& context, const std::string& path);
+
 }  // namespace quarvel::setup

@@ -1,6 +1,10 @@
 #include "setup/run_setup.h"
 
+#include <optional>
+
 #include "hook/engine/definition_profile.h"
+#include "platform/profile/profile_lock.h"
+#include "platform/system/boot_drive.h"
 #include "setup/argument_scan.h"
 #include "setup/assignment.h"
 #include "setup/console.h"
@@ -20,14 +24,21 @@ constexpr int kNotWritten = 255;
 
 }  // namespace
 
-int RunSetup(int count, const char* const* arguments, std::FILE* out) {
+int RunSetup(int count, const char* const* arguments, std::FILE* out,
+             TextFileOpener openTextFile) {
   SetupContext context;
   context.out = out;
+  context.openTextFile = openTextFile;
   RunRequest request;
   if (ScanArguments(context, count, arguments, request) == ScanResult::kStop) return kNotWritten;
 
   if (!request.profilePath.empty() && request.profilePath.front() == '@') {
     request.profilePath.front() = engine::BootDriveLetter();
+  }
+  if (platform::IsDrivePath(request.profilePath) &&
+      platform::HasParentComponent(request.profilePath)) {
+    Say(context, "Error: \"..\" is not allowed in the profile path %s\n", request.profilePath.c_str());
+    return kNotWritten;
   }
   if (!request.HasWork()) {
     PrintUsage(context);
@@ -39,7 +50,17 @@ int RunSetup(int count, const char* const* arguments, std::FILE* out) {
     Say(context, "       This program will only work with Quarvel 2.2.1 or 2.3.0\n");
     return kNotWritten;  // the text file closes with the request
   }
+  // A run that changes the profile holds its lock from the read to the write, so that runs
+  // at the same time follow one another instead of writing over each other's changes.
+  const bool changes = request.ChangesProfile();
+  std::optional<platform::ProfileLock> lock;
+  if (changes) {
+    lock.emplace(request.profilePath.c_str());
+    // Writing would drop the lines that cannot be read.
+    if (RefuseDamagedProfile(context, request.profilePath)) return kNotWritten;
+  }
   ReadProfile(context, request.profilePath);
+  if (!changes) NoteDamagedProfile(context, request.profilePath);
 
   bool changed = false;
   if (request.targetWord) {
@@ -52,8 +73,9 @@ int RunSetup(int count, const char* const* arguments, std::FILE* out) {
   }
   // The file is read whether or not the command-line assignment succeeded.
   if (request.textFile) {
-    if (ReadTextFile(context, request.textFile.get()) == 1) changed = true;
+    if (ReadTextFile(context, request.textFile.get(), request.textFileName) == 1) changed = true;
     request.textFile.reset();
+    if (context.textFileFailed) return kNotWritten;
   }
   // After the text file, so that the command line's settings win.
   if (ApplySettingChanges(context, request.settings)) changed = true;

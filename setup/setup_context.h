@@ -33,7 +33,8 @@ struct SettingChanges {
 // Opens a text file named on the command line or in an imbed, for reading; null on failure.
 using TextFileOpener = std::FILE* (*)(const char* name);
 
-inline std::FILE* OpenTextFileForReading(const char* name) { return std::fopen(name, "r"); }
+// Opens `name` for reading; a folder, which opens but cannot be read, counts as a failure.
+std::FILE* OpenTextFileForReading(const char* name);
 
 struct SetupContext {
   std::FILE* out = stdout;    // every message and listing goes here
@@ -42,6 +43,7 @@ struct SetupContext {
   engine::DefinitionSet definitions = engine::BuiltInDefinitions();
   KeyNameTable keyNames;
   pm::HMODULE resources = 0;  // the resource module, once loaded
+  bool textFileFailed = false;  // a text file could not be read to its end
 };
 
 }  // namespace quarvel::setup

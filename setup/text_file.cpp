@@ -79,11 +79,27 @@ class TextFileReader {
   TextFileReader(SetupContext& context, std::vector<FileIdentity>& open)
       : context_(context), open_(open) {}
 
-  int Read(std::FILE* file) {
+  int Read(std::FILE* file, const std::string& name) {
     char buffer[kLineBytes];
-    while (ReadTextLine(file, buffer)) {
+    int lineNumber = 0;
+    for (LineStatus status; !context_.textFileFailed &&
+                            (status = ReadTextLine(file, buffer)) != LineStatus::kEnd;) {
+      ++lineNumber;
+      if (std::ferror(file) != 0) break;  // the line may be cut short
+      if (status == LineStatus::kTooLong) {
+        Say(context_, "Error: line %d of text file %s is longer than %zu characters and was not read\n",
+            lineNumber, name.c_str(), kLineBytes - 1);
+        continue;
+      }
       HandleLine(std::string_view(buffer));  // a NUL ends the line's text
     }
+    // A file that could not be read to its end was taken only in part: the run stores
+    // nothing of it.
+    if (std::ferror(file) != 0 && !context_.textFileFailed) {
+      Say(context_, "Error: cannot read text file %s\n", name.c_str());
+      context_.textFileFailed = true;
+    }
+    if (context_.textFileFailed) return 0;
     if (ApplySettingChanges(context_, settings_)) result_ = 1;
     return result_;
   }
@@ -146,7 +162,7 @@ class TextFileReader {
     }
     Inform(context_, "* Reading imbed file: %s\n", name.c_str());
     open_.push_back(identity);
-    if (TextFileReader(context_, open_).Read(file) == 1) result_ = 1;
+    if (TextFileReader(context_, open_).Read(file, name) == 1) result_ = 1;
     open_.pop_back();
     std::fclose(file);
   }
@@ -176,9 +192,19 @@ class TextFileReader {
 
 }  // namespace
 
-int ReadTextFile(SetupContext& context, std::FILE* file) {
+std::FILE* OpenTextFileForReading(const char* name) {
+  std::FILE* file = std::fopen(name, "r");
+  struct stat status;
+  if (file != nullptr && ::fstat(::fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+int ReadTextFile(SetupContext& context, std::FILE* file, const std::string& name) {
   std::vector<FileIdentity> open{FileIdentity::Of(file, "")};
-  return TextFileReader(context, open).Read(file);
+  return TextFileReader(context, open).Read(file, name);
 }
 
 }  // namespace quarvel::setup

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "setup/setup_context.h"
 
@@ -12,9 +13,12 @@ namespace quarvel::setup {
 // refused too, with an error line, so that every file ends.
 inline constexpr int kMaxImbedDepth = 16;
 
-// Reads every line of `file` (left open for the caller to close) and, at its end, applies
-// the setting options it held. Returns 1 when anything in it, or in a file it imbeds,
-// changed the definitions, else 0.
-int ReadTextFile(SetupContext& context, std::FILE* file);
+// Reads every line of `file`, named `name` in messages (left open for the caller to close)
+// and, at its end, applies the setting options it held. Returns 1 when anything in it, or
+// in a file it imbeds, changed the definitions, else 0. A line too long to be read is
+// reported and skipped. When this file or one it imbeds cannot be read to its end, an error
+// line names it, reading stops and context.textFileFailed is set: the run must not store
+// what it read.
+int ReadTextFile(SetupContext& context, std::FILE* file, const std::string& name);
 
 }  // namespace quarvel::setup

@@ -1,6 +1,6 @@
-// Reading a text file line by line in 256-byte pieces, as a text-mode stream would deliver
-// them: a carriage return right before a line feed does not reach the line, whichever
-// system wrote the file.
+// Reading a text file line by line, as a text-mode stream would deliver the lines: a
+// carriage return right before a line feed does not reach the line, whichever system wrote
+// the file.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +8,19 @@
 
 namespace quarvel::setup {
 
-inline constexpr std::size_t kLineBytes = 256;
+// The longest line is kLineBytes - 1 characters, its line feed aside: room for every line
+// the definitions listing prints (the longest, a session name of 83 escaped control
+// characters, has 287), so that a saved listing reads back whole.
+inline constexpr std::size_t kLineBytes = 1024;
 
-// Reads the next line into `line`: at most kLineBytes - 1 characters, through the line feed
-// when it fits, NUL-terminated; a longer line is handed out in several pieces. The line's
-// text is what comes before its first NUL. Returns false at the end of the file.
-bool ReadTextLine(std::FILE* file, char (&line)[kLineBytes]);
+enum class LineStatus {
+  kLine,     // `line` holds the next line
+  kTooLong,  // the next line was longer than a line may be; it was skipped whole
+  kEnd,      // no more lines: the end of the file, or a read error (see std::ferror)
+};
+
+// Reads the next line into `line`, NUL-terminated, with its line feed when it fits. The
+// line's text is what comes before its first NUL.
+LineStatus ReadTextLine(std::FILE* file, char (&line)[kLineBytes]);
 
 }  // namespace quarvel::setup

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/profile/profile_lock.h"
 #include "platform/system/boot_drive.h"
 
 namespace quarvel::engine {
@@ -27,6 +28,7 @@ BindingCode ConvertBefore212(BindingCode stored) {
 }
 
 BindingCode ConvertBefore220(BindingCode stored) {
+  constexpr BindingCode kMaxBinding = 0xFFFF;
   switch (stored) {
     case 0: return NOTHING;
     case 1: return HOTVIEW;
@@ -34,7 +36,10 @@ BindingCode ConvertBefore220(BindingCode stored) {
     case 3: return TOGFOR;
     case 4: return TOGBACK;
     case 5: return MINALL;
-    default: return static_cast<BindingCode>(stored + 6);  // slots 0-31 from 6-37; the rest invalid
+    default:
+      // Slots 0-31 from 6-37; the rest stays invalid, also where entry + 6 would pass 16 bits
+      // and wrap round to a function.
+      return stored > kMaxBinding - 6 ? kMaxBinding : static_cast<BindingCode>(stored + 6);
   }
 }
 
@@ -95,6 +100,10 @@ int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab) {
 }
 
 int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab, const std::string& path) {
+  // Under the profile's lock from the open to the close, the same lock a configurator run
+  // holds from its read to its write: neither lands in the middle of the other. A caller
+  // that holds it already (for its own read-change-write) goes on at once.
+  const platform::ProfileLock lock(path.c_str());
   const pm::HINI hini = PrfOpenProfile(hab, path.c_str());
   if (hini == HINI_PROFILE) return 1;
 

@@ -1,5 +1,7 @@
 #include "hook/engine/definition_set.h"
 
+#include <cstring>
+
 namespace quarvel::engine {
 
 DefinitionSet BuiltInDefinitions() {
@@ -11,8 +13,13 @@ DefinitionSet BuiltInDefinitions() {
 }
 
 void TerminateNames(DefinitionSet& set) {
-  for (NameField& name : set.sessname) name.back() = '\0';
-  for (NameField& name : set.togname) name.back() = '\0';
+  // A field that already holds its NUL keeps its last byte: the bytes after the NUL are
+  // stored and read back with the block.
+  const auto terminate = [](NameField& name) {
+    if (std::memchr(name.data(), '\0', name.size() - 1) == nullptr) name.back() = '\0';
+  };
+  for (NameField& name : set.sessname) terminate(name);
+  for (NameField& name : set.togname) terminate(name);
 }
 
 }  // namespace quarvel::engine

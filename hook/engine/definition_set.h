@@ -42,8 +42,9 @@ inline constexpr int kShowMainKeyIndex = 339;
 // Every member zero, except loopflag = 1, skiphide = 1 and Ctrl+Shift+0 bound to HOTVIEW.
 DefinitionSet BuiltInDefinitions();
 
-// Ends every name field with a NUL, so that a stored name of 84 bytes without one
-// cannot lead a search past its field.
+// Ends a name field whose first 83 bytes hold no NUL with one in its last byte, so that a
+// stored name of 84 bytes cannot lead a search past its field. Other fields are left as
+// they are, bytes after their NUL included.
 void TerminateNames(DefinitionSet& set);
 
 // The flag entry of session slot `slot` (0-31), and of the toggle ring.

@@ -36,8 +36,12 @@ pm::BOOL PrfWriteProfileData(pm::HINI hini, const char* app, const char* key, co
 
 // Writes the collected items (temporary file in the same folder, fsync, rename) and frees
 // the handle. Returns kFalse when the file could not be written; the handle is freed anyway.
-// The items are set over the file as it is at close, so items other handles or processes
-// wrote since the open are kept. A file that had errors is first copied to "<file>.bad".
+// The items are set over the file as it is at close, under the profile's lock (see
+// profile_lock.h), so items other handles or processes wrote since the open are kept. A
+// file that had errors is first copied to "<file>.bad". A profile that is a symbolic link
+// stays one: the file it leads to is replaced. The replaced file keeps its mode; a file
+// that nobody may write (such as mode 0444), or this process may not, is not written.
+// Temporary files that earlier writes of the file left when killed are removed.
 pm::BOOL PrfCloseProfile(pm::HINI hini);
 
 }  // namespace quarvel::platform

@@ -1,11 +1,12 @@
 #include "platform/profile/profile_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +14,18 @@
 #include <mutex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "platform/profile/profile_damage.h"
+#include "platform/profile/profile_lock.h"
 #include "platform/system/boot_drive.h"
 
 namespace quarvel::platform::profile {
 
 namespace {
+
+// New profiles and copies are private to their user.
+constexpr mode_t kNewFileMode = 0600;
 
 // Owns a file descriptor.
 class Fd {
@@ -27,6 +34,13 @@ class Fd {
   Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -113,21 +127,21 @@ Fd OpenAndRead(const std::string& path, FileContent& content) {
   return fd;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+// The name of the temporary files that replace `target`, with the six characters that
+// mkostemp fills in still as X.
+std::string TemporaryName(const std::string& folder, const std::string& target) {
+  return folder + "/." + target.substr(target.rfind('/') + 1) + ".XXXXXX";
 }
 
-// Replaces `target` (a file in `folder`) with the bytes `fill` writes: a temporary file in
-// the same folder, fsync, rename over the target, fsync of the folder. The target is left
-// as it was unless the rename happened.
+// Replaces `target` (a file in `folder`) with the bytes `fill` writes, with mode `mode`: a
+// temporary file in the same folder, fsync, rename over the target, fsync of the folder.
+// The target is left as it was unless the rename happened.
 bool ReplaceFile(const std::string& folder, int folderFd, const std::string& target,
-                 const std::function<bool(int)>& fill) {
-  std::string temporary = folder + "/." + target.substr(target.rfind('/') + 1) + ".XXXXXX";
+                 mode_t mode, const std::function<bool(int)>& fill) {
+  std::string temporary = TemporaryName(folder, target);
   Fd out(::mkostemp(temporary.data(), O_CLOEXEC));
   if (!out.valid()) return false;
-  bool ok = ::fchmod(out.get(), 0600) == 0 && fill(out.get()) && ::fsync(out.get()) == 0;
+  bool ok = ::fchmod(out.get(), mode) == 0 && fill(out.get()) && ::fsync(out.get()) == 0;
   ok = out.Close() && ok;
   ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {
@@ -135,6 +149,48 @@ bool ReplaceFile(const std::string& folder, int folderFd, const std::string& tar
     return false;
   }
   return ::fsync(folderFd) == 0;
+}
+
+// Whether `name` is a temporary file that a write of `target` left when it was killed
+// before its rename: "." + the target's name + "." + the six letters or digits mkostemp
+// chose. The same for the target's ".bad" copy.
+bool IsLeftoverOf(std::string_view name, std::string_view target) {
+  for (const std::string_view suffix : {"", ".bad"}) {
+    const std::size_t stem = 1 + target.size() + suffix.size() + 1;
+    if (name.size() != stem + 6 || name[0] != '.' || name.substr(1, target.size()) != target ||
+        name.substr(1 + target.size(), suffix.size()) != suffix || name[stem - 1] != '.') {
+      continue;
+    }
+    const std::string_view random = name.substr(stem);
+    if (std::all_of(random.begin(), random.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Removes what killed writes of `target` left in `folder`. Only a holder of the folder's
+// lock calls this, so no write of that target is under way.
+void RemoveLeftovers(const std::string& folder, const std::string& target) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string name = target.substr(target.rfind('/') + 1);
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (IsLeftoverOf(entry->d_name, name)) leftovers.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& leftover : leftovers) ::unlink((folder + "/" + leftover).c_str());
+}
+
+// Whether the profile file open as `fd` at `path` may be written over: someone may write
+// it, and so may this process. A file nobody may write (0444) is refused even for root.
+bool MayWriteOver(int fd, const std::string& path, mode_t& mode) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  mode = info.st_mode & 0777;
+  return (mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // A lost report cannot be reported either, so a failed write to standard error is let go.
@@ -148,7 +204,8 @@ bool KeepDamagedCopy(const std::string& folder, int folderFd, const std::string&
                      int damaged) {
   if (::lseek(damaged, 0, SEEK_SET) != 0) return false;
   const std::string copy = path + ".bad";
-  if (!ReplaceFile(folder, folderFd, copy, [damaged](int out) { return CopyAll(damaged, out); })) {
+  if (!ReplaceFile(folder, folderFd, copy, kNewFileMode,
+                   [damaged](int out) { return CopyAll(damaged, out); })) {
     return false;
   }
   ToStandardError("quarvel: " + path + ": the file has errors; its original is kept as " + copy +
@@ -201,22 +258,27 @@ ParseResult ParseAndReport(const std::string& path, std::string_view bytes) {
 }
 
 bool StoreProfile(const std::string& path, const ProfileItems& writes) {
-  const std::string folder = FolderOf(path);
+  // Another process or thread writing a profile in this folder waits here, so neither
+  // rename throws away the items the other has just written. A thread that holds the lock
+  // already, for a read-change-write of its own, goes on.
+  const ProfileLock lock(path.c_str());
+  if (!lock.held()) return false;
+  const std::optional<std::string> file = ProfileFileOf(path.c_str());
+  if (!file) return false;
+  const std::string folder = FolderOf(*file);
   const Fd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folderFd.valid()) return false;
-  // Another process closing a handle on a profile in this folder waits here, so neither
-  // rename throws away the items the other has just written. The lock goes with folderFd.
-  while (::flock(folderFd.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
-  }
+  RemoveLeftovers(folder, *file);
 
   FileContent content;
-  const Fd current = OpenAndRead(path, content);
+  const Fd current = OpenAndRead(*file, content);
   if (content.status == ReadStatus::kFailed) return false;
   ProfileItems items;
+  mode_t mode = kNewFileMode;
   if (content.status == ReadStatus::kRead) {
-    ParseResult parsed = ParseAndReport(path, content.bytes);
-    if (parsed.errorCount != 0 && !KeepDamagedCopy(folder, folderFd.get(), path, current.get())) {
+    if (!MayWriteOver(current.get(), *file, mode)) return false;
+    ParseResult parsed = ParseAndReport(*file, content.bytes);
+    if (parsed.errorCount != 0 && !KeepDamagedCopy(folder, folderFd.get(), *file, current.get())) {
       return false;
     }
     items = std::move(parsed.items);
@@ -225,8 +287,57 @@ bool StoreProfile(const std::string& path, const ProfileItems& writes) {
 
   const std::string text = SerializeProfile(items);
   if (text.size() > kMaxFileBytes) return false;  // it could never be read back
-  return ReplaceFile(folder, folderFd.get(), path,
+  return ReplaceFile(folder, folderFd.get(), *file, mode,
                      [&text](int out) { return WriteAll(out, text.data(), text.size()); });
 }
 
 }  // namespace quarvel::platform::profile
+
+namespace quarvel::platform {
+
+namespace {
+
+// Reads the profile's file and, when it has errors, describes them; the file stays open in
+// `fd` for a caller that copies it.
+std::optional<ProfileDamage> Examine(const std::string& file, profile::Fd& fd) {
+  profile::FileContent content;
+  fd = profile::OpenAndRead(file, content);
+  if (content.status != profile::ReadStatus::kRead) return std::nullopt;
+  profile::ParseResult parsed = profile::ParseProfile(content.bytes);
+  if (parsed.errorCount == 0) return std::nullopt;
+  return ProfileDamage{file, std::move(parsed.diagnostics), parsed.errorCount, {}};
+}
+
+}  // namespace
+
+std::optional<ProfileDamage> FindProfileDamage(const char* path) {
+  try {
+    const std::optional<std::string> file = ProfileFileOf(path);
+    if (!file) return std::nullopt;
+    profile::Fd fd;
+    return Examine(*file, fd);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<ProfileDamage> KeepDamagedProfile(const char* path) {
+  try {
+    const ProfileLock lock(path);
+    const std::optional<std::string> file = ProfileFileOf(path);
+    if (!file) return std::nullopt;
+    profile::Fd fd;
+    std::optional<ProfileDamage> damage = Examine(*file, fd);
+    if (!damage || !lock.held()) return damage;
+    const std::string folder = profile::FolderOf(*file);
+    const profile::Fd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.valid() && profile::KeepDamagedCopy(folder, folderFd.get(), *file, fd.get())) {
+      damage->badCopy = *file + ".bad";
+    }
+    return damage;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace quarvel::platform

@@ -25,11 +25,13 @@ bool CreateEmptyProfile(const std::string& path);
 // are reported once for each content it has, however often the same content is read.
 ParseResult ParseAndReport(const std::string& path, std::string_view bytes);
 
-// Lands `writes` in the profile at `path` (an absolute path): under an exclusive lock on
-// its folder, re-reads the file as it is now, sets `writes` over its items and replaces it
-// (temporary file in the same folder, fsync, rename, fsync of the folder). A file whose
-// reading reported errors is first copied to "<path>.bad". Returns false, leaving the file
-// as it was, when any step fails or the result would be larger than kMaxFileBytes.
+// Lands `writes` in the profile at `path` (an absolute path; links are followed): under the
+// profile's lock, removes the temporary files killed writes left, re-reads the file as it
+// is now, sets `writes` over its items and replaces it with the same mode (temporary file
+// in the same folder, fsync, rename, fsync of the folder). A file whose reading reported
+// errors is first copied to "<path>.bad". Returns false, leaving the file as it was, when
+// any step fails, the file may not be written, or the result would be larger than
+// kMaxFileBytes.
 bool StoreProfile(const std::string& path, const ProfileItems& writes);
 
 }  // namespace quarvel::platform::profile

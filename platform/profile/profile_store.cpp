@@ -14,6 +14,7 @@
 #include "platform/profile/profile.h"
 #include "platform/profile/profile_file.h"
 #include "platform/profile/profile_format.h"
+#include "platform/profile/profile_lock.h"
 #include "platform/profile/profile_testing.h"
 #include "platform/system/boot_drive.h"
 
@@ -27,7 +28,8 @@ constexpr const char* kUserProfile = "C:\\OS2\\OS2.INI";
 constexpr const char* kDefaultSystemProfile = "/etc/quarvel/OS2SYS.INI";
 
 struct OpenProfile {
-  std::string path;       // absolute, so that a change of working folder does not move it
+  std::string path;       // the real file: absolute (a change of working folder does not
+                          // move it), links followed
   ProfileItems fromFile;  // as read at open
   ProfileItems writes;    // collected for the close
 };
@@ -52,13 +54,6 @@ pm::HINI NewHandle(Store& store) {
     ++store.lastHandle;
   } while (store.lastHandle == HINI_PROFILE || store.open.count(store.lastHandle) != 0);
   return store.lastHandle;
-}
-
-std::optional<std::string> AbsolutePath(std::string path) {
-  if (path.front() == '/') return path;
-  char cwd[4096];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return std::nullopt;
-  return std::string(cwd) + "/" + path;
 }
 
 pm::BOOL CopyOut(const std::string& value, void* buffer, pm::ULONG* length) {
@@ -103,7 +98,8 @@ pm::HINI PrfOpenProfile(pm::HAB /*hab*/, const char* path) {
     std::optional<std::string> mapped = MapDrivePath(path);
     // "C:" and a path ending in a slash name folders; creating a file there would bury them.
     if (!mapped || mapped->back() == '/' || *mapped == DriveCRoot()) return 0;
-    mapped = AbsolutePath(std::move(*mapped));
+    // A profile that is a symbolic link is read, made and written where the link leads.
+    mapped = ProfileFileOf(path);
     if (!mapped) return 0;
 
     profile::FileContent content = profile::ReadProfileFile(*mapped);

@@ -24,10 +24,19 @@ std::string HomeDirectory();
 // The folder that drive C: stands for: ${XDG_CONFIG_HOME:-$HOME/.config}/quarvel.
 std::string DriveCRoot();
 
+// Whether `path` begins with a drive letter and a colon ("C:...", any case).
+bool IsDrivePath(std::string_view path);
+
+// Whether the drive-letter path `drivePath` has a ".." component, which would lead out of
+// its drive's folder.
+bool HasParentComponent(std::string_view drivePath);
+
 // Maps a path as the programs write it to a POSIX path.
-// "C:\OS2\QUARVEL.INI" (any case of the letter, either slash) -> "<DriveCRoot>/OS2/QUARVEL.INI".
-// A path without a drive letter is returned as written. Another drive letter, or an empty
-// path, has no mapping: std::nullopt, which callers treat as a missing file.
+// "C:\OS2\QUARVEL.INI" (either slash) -> "<DriveCRoot>/OS2/QUARVEL.INI". Names on the drive
+// ignore letter case, as drive-letter paths always have: each component is the existing
+// entry of that name (the exact one first), else is taken as written. A path without a drive
+// letter is returned as written. Another drive letter, a ".." component or an empty path
+// has no mapping: std::nullopt, which callers treat as a missing file.
 std::optional<std::string> MapDrivePath(std::string_view path);
 
 // Creates every missing directory above `file` (mode 0700). Returns false if one cannot be made.

@@ -72,6 +72,8 @@ DefinitionSet Sample() {
   SetName(set.sessname[0], "Editor");
   SetName(set.sessname[31], std::string(83, 'S'));
   set.sessname[3][70] = 'x';  // bytes after the NUL travel with the block
+  set.sessname[4][83] = 'y';  // even in the field's last byte
+  set.togname[5][83] = 'z';
   SetName(set.togname[0], "ALPHA");
   SetName(set.togname[31], "Omega");
   for (int i = 0; i < engine::kFlagEntries; ++i) {
@@ -102,6 +104,11 @@ TEST(Conversions, OldFormatsMapOntoTodaysCodes) {
   const std::pair<BindingCode, BindingCode> level212[] = {{2, 4}, {3, 2}, {4, 3}, {5, 7},
                                                           {6, 12}, {37, 43}, {38, 44}};
   for (auto [before, after] : level212) EXPECT_EQ(engine::ConvertBefore220(before), after);
+  // Entries near the top of 16 bits stay invalid instead of wrapping round to functions.
+  for (unsigned stored = 0xFFF0; stored <= 0xFFFF; ++stored) {
+    EXPECT_GT(engine::ConvertBefore220(static_cast<BindingCode>(stored)), engine::kLastValidBinding)
+        << std::hex << stored;
+  }
   // No pre-2.1.2 high byte ends as session slot 1 (code 13).
   for (unsigned high = 0; high < 256; ++high) {
     EXPECT_NE(engine::ConvertBefore220(engine::ConvertBefore212(static_cast<BindingCode>(high << 8))), 13);
@@ -186,6 +193,7 @@ TEST_F(DefinitionProfile, LevelDecidesTheConversions) {
       {220, {43, 44, 12, 2}, {43, 0, 12, 2}},
       {212, {2, 3, 4, 5, 6, 37}, {4, 2, 3, 7, 12, 43}},
       {219, {2, 38}, {4, 0}},
+      {215, {0xFFFA, 0xFFFB, 0xFFFF, 5}, {0, 0, 0, 7}},
       {211, {0x0700, 0x000C}, {14, 0}},
       {0, {0x0700, 0x000C, 0x0200}, {14, 0, 4}},
   };

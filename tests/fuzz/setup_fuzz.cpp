@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   request.flags);
   }
   if (std::FILE* text = OpenFuzzText("self")) {
-    quarvel::setup::ReadTextFile(context, text);
+    quarvel::setup::ReadTextFile(context, text, "self");
     std::fclose(text);
   }
   return 0;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,7 @@
 
 #include "platform/profile/profile.h"
 #include "platform/profile/profile_format.h"
+#include "platform/profile/profile_lock.h"
 #include "platform/profile/profile_testing.h"
 
 namespace quarvel::platform {
@@ -666,6 +669,148 @@ TEST_F(ProfileStoreTest, WriteRefusesWhatTheFileCannotHold) {
       EXPECT_EQ(stored->size(), c.length);
     }
   }
+  EXPECT_EQ(PrfCloseProfile(hini), pm::kTrue);
+}
+
+}  // namespace
+}  // namespace quarvel::platform
+
+namespace quarvel::platform {
+namespace {
+
+// The temporary files the store makes while writing `file`: ".<name>.XXXXXX" beside it.
+std::vector<std::string> TemporaryFilesOf(const std::string& file) {
+  std::vector<std::string> found;
+  const fs::path path(file);
+  const std::string prefix = "." + path.filename().string() + ".";
+  for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+TEST_F(ProfileStoreTest, AProfileThatIsASymbolicLinkStaysOne) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& target)> linkTo;  // what the link holds
+    bool targetExists;
+  };
+  const std::vector<Case> cases = {
+      {"absolute link", [](const std::string& target) { return target; }, true},
+      {"relative link", [](const std::string&) { return "../real/QUARVEL.INI"; }, true},
+      {"link to a file still to be made", [](const std::string& target) { return target; }, false},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string name = "CASE" + std::to_string(i);
+    const std::string target = DriveC(name + "/real/QUARVEL.INI");
+    const std::string link = DriveC(name + "/OS2/QUARVEL.INI");
+    fs::create_directories(fs::path(target).parent_path());
+    fs::create_directories(fs::path(link).parent_path());
+    if (c.targetExists) WriteBytes(target, "[HotKey]\nold = \"o\"\n");
+    fs::create_symlink(c.linkTo(target), link);
+
+    for (const char* value : {"1", "2"}) {
+      const HINI hini = PrfOpenProfile(0, ("C:\\" + name + "\\OS2\\QUARVEL.INI").c_str());
+      ASSERT_NE(hini, 0u);
+      ASSERT_TRUE(Write(hini, "HotKey", "new", value));
+      ASSERT_EQ(PrfCloseProfile(hini), pm::kTrue);
+      EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced by a file";
+      EXPECT_EQ(fs::read_symlink(link), c.linkTo(target));
+      const profile::ParseResult stored = profile::ParseProfile(ReadBytes(target));
+      ASSERT_NE(stored.items.Find("HotKey", "new"), nullptr) << "the target was not written";
+      EXPECT_EQ(*stored.items.Find("HotKey", "new"), value);
+      EXPECT_EQ(stored.items.Find("HotKey", "old") != nullptr, c.targetExists);
+    }
+    EXPECT_EQ(TemporaryFilesOf(target), std::vector<std::string>{});
+    EXPECT_EQ(TemporaryFilesOf(link), std::vector<std::string>{});
+  }
+}
+
+TEST_F(ProfileStoreTest, AReadOnlyProfileIsNotWrittenAndModesAreKept) {
+  struct Case {
+    fs::perms mode;
+    bool written;
+  };
+  const Case cases[] = {
+      {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false},
+      {fs::perms::owner_read, false},
+      {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, true},
+      {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_all, true},
+  };
+  const std::string original = "[HotKey]\nold = \"o\"\n";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::to_string(i));
+    const std::string name = "CASE" + std::to_string(i);
+    const std::string file = DriveC(name + "/QUARVEL.INI");
+    WriteBytes(file, original);
+    fs::permissions(file, c.mode);
+
+    const HINI hini = PrfOpenProfile(0, ("C:\\" + name + "\\QUARVEL.INI").c_str());
+    ASSERT_NE(hini, 0u);
+    ASSERT_TRUE(Write(hini, "HotKey", "new", "n"));
+    EXPECT_EQ(PrfCloseProfile(hini) != pm::kFalse, c.written);
+    EXPECT_EQ(fs::status(file).permissions(), c.mode) << "the mode changed";
+    EXPECT_EQ(ReadBytes(file) == original, !c.written);
+  }
+}
+
+TEST_F(ProfileStoreTest, TheNextWriterRemovesLeftoverTemporaryFiles) {
+  const std::string file = DriveC("OS2/QUARVEL.INI");
+  WriteBytes(file, "[HotKey]\nold = \"o\"\n");
+  // What writes killed before their rename leave, and files that only look similar.
+  const std::vector<std::string> leftovers = {".QUARVEL.INI.a1B2c3", ".QUARVEL.INI.zzzzzz",
+                                              ".QUARVEL.INI.bad.Q9w8E7"};
+  const std::vector<std::string> others = {".QUARVEL.INI.toolong1", ".OS2.INI.a1B2c3",
+                                           "QUARVEL.INI.a1B2c3", ".QUARVEL.INI.ab-cde"};
+  for (const std::string& name : leftovers) WriteBytes(DriveC("OS2/" + name), "torn");
+  for (const std::string& name : others) WriteBytes(DriveC("OS2/" + name), "keep");
+
+  const HINI hini = PrfOpenProfile(0, "C:\\OS2\\QUARVEL.INI");
+  ASSERT_NE(hini, 0u);
+  ASSERT_TRUE(Write(hini, "HotKey", "new", "n"));
+  ASSERT_EQ(PrfCloseProfile(hini), pm::kTrue);
+  for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(DriveC("OS2/" + name))) << name;
+  for (const std::string& name : others) EXPECT_EQ(ReadBytes(DriveC("OS2/" + name)), "keep") << name;
+}
+
+// A read, a change and a write under one lock: no other close lands in between, and the
+// holder's own handles are not held up by it.
+TEST_F(ProfileStoreTest, ALockHeldFromReadToWriteKeepsOtherWritersOut) {
+  const std::string path = "C:\\OS2\\QUARVEL.INI";
+  std::atomic<bool> otherClosed = false;
+  std::thread other;
+  {
+    const ProfileLock lock(path.c_str());
+    ASSERT_TRUE(lock.held());
+    const HINI reader = PrfOpenProfile(0, path.c_str());
+    ASSERT_NE(reader, 0u);
+    EXPECT_EQ(Query(reader, "HotKey", "count"), std::nullopt);
+
+    other = std::thread([&] {
+      const HINI hini = PrfOpenProfile(0, path.c_str());
+      Write(hini, "HotKey", "other", "o");
+      PrfCloseProfile(hini);
+      otherClosed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(otherClosed) << "another writer got in while the lock was held";
+
+    {
+      const ProfileLock nested(path.c_str());  // the holder may take it again
+      EXPECT_TRUE(nested.held());
+    }
+    ASSERT_TRUE(Write(reader, "HotKey", "count", "1"));
+    EXPECT_EQ(PrfCloseProfile(reader), pm::kTrue) << "the holder's own close must go through";
+  }
+  other.join();
+  EXPECT_TRUE(otherClosed);
+  const HINI hini = PrfOpenProfile(0, path.c_str());
+  EXPECT_EQ(Query(hini, "HotKey", "count"), "1");
+  EXPECT_EQ(Query(hini, "HotKey", "other"), "o");
   EXPECT_EQ(PrfCloseProfile(hini), pm::kTrue);
 }
 

@@ -217,6 +217,12 @@ const std::vector<GoldenCase>& Cases() {
        "* Skip minimized is now ON.\n", 0, NoProfile,
        [](const StoredProfile& p) { EXPECT_EQ(p.set.skipflag, 1u); }, {}, Program::kQvsetup,
        "C:\\other.ini"},
+      {"a drive path may not climb out of its drive's folder", {"/FC:\\..\\..\\x.ini", "/Skip"},
+       "Error: \"..\" is not allowed in the profile path C:\\..\\..\\x.ini\n", 255, NoProfile,
+       nullptr, {}, Program::kQvsetup, "{dir}/x.ini"},
+      {"drive paths ignore letter case", {"/Fc:\\os2\\quarvel.ini", "/Skip"},
+       kLevel220 + "* Skip minimized is now ON.\n", 0, nullptr,
+       [](const StoredProfile& p) { EXPECT_EQ(p.set.skipflag, 1u); }},
       {"a profile that cannot be written is an error", {"/F{dir}/plain/QUARVEL.INI", "/Skip"},
        "* Skip minimized is now ON.\nError: cannot write the profile {dir}/plain/QUARVEL.INI\n", 255,
        NoProfile, nullptr, {{"plain", "a file, so no folder of that name can be made"}},
@@ -333,18 +339,22 @@ const std::vector<GoldenCase>& Cases() {
            "* Assigning function HOTVIEW to key F1.\n",
        0, nullptr, [](const StoredProfile& p) { EXPECT_EQ(p.set.defs[kF1], engine::HOTVIEW); },
        {{"options.txt", "/Display\n/Zoom F1 HOTVIEW\n"}}},
-      {"CR LF line ends and a line longer than 255 characters", {"@dos.txt"},
+      {"CR LF line ends; a long line is one line, one too long for the reader is refused",
+       {"@dos.txt"},
        kLevel220 +
            "* Assigning function HOTVIEW to key F1.\n"
            "* Assigning function LOCKUP to key F2.\n"
-           "* Assigning function MINALL to key F3.\n",
+           "Error: line 3 of text file dos.txt is longer than 1023 characters and was not read\n"
+           "* Assigning function RESALL to key F3.\n",
        0, nullptr,
        [](const StoredProfile& p) {
          EXPECT_EQ(p.set.defs[kF1], engine::HOTVIEW);
          EXPECT_EQ(p.set.defs[kF2], engine::LOCKUP);
-         EXPECT_EQ(p.set.defs[kF3], engine::MINALL);
+         EXPECT_EQ(p.set.defs[kF3], engine::RESALL);
+         EXPECT_EQ(p.set.defs[kAltA], 0);
        },
-       {{"dos.txt", "F1 HOTVIEW\r\nF2 LOCKUP" + Repeat(' ', 246) + "F3 MINALL\r\n"}}},
+       {{"dos.txt", "F1 HOTVIEW\r\nF2 LOCKUP" + Repeat(' ', 246) + "F3 MINALL\r\nAlt+A" +
+                        Repeat(' ', 1100) + "MINALL\r\nF3 RESALL\r\n"}}},
       {"imbeds: nested settings apply first, a missing imbed is reported", {"@main.txt"},
        kLevel220 +
            "* Assigning function HOTVIEW to key F1.\n"
@@ -430,6 +440,33 @@ const std::vector<GoldenCase>& Cases() {
        [](const StoredProfile& p) {
          EXPECT_EQ(p.set.defs[kF1], 0);
          EXPECT_EQ(p.set.defs[kF2], 43);
+       }},
+      {"level 212: entries at the top of 16 bits stay invalid", {"/Skip"},
+       "* INI file is at level 212. (NEWEST is 220)\n"
+       "* Conversion from pre 2.2.0 format...\n"
+       "\a* Key index 204 has invalid value 65535!\n"
+       "\a* Key index 208 has invalid value 65535!\n"
+       "* Skip minimized is now ON.\n",
+       0,
+       [](CraftedProfile& p) {
+         p.level = 212;
+         p.set.defs[kF1] = 0xFFFB;  // would wrap round to HOTVIEW
+         p.set.defs[kF2] = 0xFFFF;  // to TOGMAX
+       },
+       [](const StoredProfile& p) {
+         EXPECT_EQ(p.set.defs[kF1], 0);
+         EXPECT_EQ(p.set.defs[kF2], 0);
+       }},
+      {"bytes after a name's NUL are kept, up to the field's last", {"/Skip"},
+       kLevel220 + "* Skip minimized is now ON.\n", 0,
+       [](CraftedProfile& p) {
+         SetName(p.set.sessname[1], "SHORT");
+         p.set.sessname[1][83] = 'q';
+         p.set.togname[2][83] = 'r';
+       },
+       [](const StoredProfile& p) {
+         EXPECT_EQ(p.set.sessname[1][83], 'q');
+         EXPECT_EQ(p.set.togname[2][83], 'r');
        }},
       {"loopflag and skiphide missing keep their defaults", {"/Skip"},
        "* skiphide not found\n" + kLevel220 + "* Skip minimized is now ON.\n", 0,

@@ -76,6 +76,12 @@ TEST_F(SetupReadBackTest, SavedDisplayListingRecreatesTheDefinitions) {
   SetName(set.sessname[3], "/SLASH -DASH");
   SetName(set.togname[0], "FIRST ONE");
   SetName(set.togname[1], "SECOND\x01");
+  // Names of 83 control characters list as the longest lines: 287 and 266 characters.
+  set.defs[100] = 16;
+  set.exacflag[5] = 1;
+  set.sessflag[5] = 1;
+  SetName(set.sessname[4], std::string(83, '\x02'));
+  SetName(set.togname[2], std::string(83, '\x1f'));
   set.skipflag = 1;
   set.loopflag = 0;
   set.skiphide = 0;

@@ -9,37 +9,43 @@
 namespace quarvel::setup {
 namespace {
 
-std::vector<std::string> Pieces(const std::string& bytes) {
+constexpr std::size_t kLongest = kLineBytes - 1;  // characters a line may hold, its LF aside
+
+// Each line as read, with "<too long>" for a line that could not be taken.
+std::vector<std::string> Lines(const std::string& bytes) {
   std::FILE* file = ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
-  std::vector<std::string> pieces;
+  std::vector<std::string> lines;
   char line[kLineBytes];
-  while (ReadTextLine(file, line)) pieces.emplace_back(line);
+  for (LineStatus status; (status = ReadTextLine(file, line)) != LineStatus::kEnd;) {
+    lines.emplace_back(status == LineStatus::kTooLong ? "<too long>" : line);
+  }
   std::fclose(file);
-  return pieces;
+  return lines;
 }
 
 struct ReaderCase {
   const char* name;
   std::string bytes;
-  std::vector<std::string> pieces;
+  std::vector<std::string> lines;
 };
 
 TEST(ReadTextLine, HandsOutLinesAsATextStreamWould) {
-  const std::string a255(255, 'a');
+  const std::string full(kLongest, 'a');
   const ReaderCase cases[] = {
       {"CR LF becomes LF", "one\r\ntwo\r\n", {"one\n", "two\n"}},
       {"a lone CR stays", "a\rb\n\r", {"a\rb\n", "\r"}},
       {"last line without LF", "x\ny", {"x\n", "y"}},
-      {"254 characters and CR LF fit one piece", std::string(254, 'a') + "\r\n",
-       {std::string(254, 'a') + "\n"}},
-      {"255 characters: the line feed comes alone", a255 + "\r\n", {a255, "\n"}},
-      {"300 characters: 255, then the rest", std::string(300, 'b') + "\n",
-       {std::string(255, 'b'), std::string(45, 'b') + "\n"}},
-      {"a CR split from its LF by the piece size", std::string(254, 'c') + "\r\r\n",
-       {std::string(254, 'c') + "\r", "\n"}},
+      {"the longest listing line is one line", std::string(287, 'b') + "\n",
+       {std::string(287, 'b') + "\n"}},
+      {"the longest line and its CR LF", full.substr(1) + "\r\n", {full.substr(1) + "\n"}},
+      {"a full buffer followed by its line end", full + "\nnext\n", {full, "next\n"}},
+      {"a full buffer followed by CR LF", full + "\r\nnext\n", {full, "next\n"}},
+      {"a full buffer at the end of the file", full, {full}},
+      {"one character more is refused whole", full + "x\nnext\n", {"<too long>", "next\n"}},
+      {"a refused line at the end of the file", "a\n" + full + "xyz", {"a\n", "<too long>"}},
       {"a NUL ends the text, not the file", std::string("a\0b\n\0\nc", 7), {"a", "", "c"}},
   };
-  for (const ReaderCase& c : cases) EXPECT_EQ(Pieces(c.bytes), c.pieces) << c.name;
+  for (const ReaderCase& c : cases) EXPECT_EQ(Lines(c.bytes), c.lines) << c.name;
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+// The lock under which a program reads a profile, changes it and writes it back as one
+// step, and the file a profile path really leads to.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quarvel::platform {
+
+// The file that the profile path `path` (drive-letter or POSIX) leads to: the drive mapped,
+// made absolute, and symbolic links followed to their last target, which may be a file
+// still to be made. std::nullopt when the path names no file.
+std::optional<std::string> ProfileFileOf(const char* path);
+
+// Holds the write lock of the profile at `path` from its construction to its end; takes it
+// when constructed, waiting for another process or thread that holds it. Every close of a
+// handle that writes a profile takes the same lock, so while it is held no other writer's
+// items land in that file: a read made under it stays true up to the write. The thread
+// that holds it may take it again and may close its own handles; another thread waits.
+//
+// The lock covers the folder of the profile's file (missing folders are made, mode 0700),
+// so it also keeps the store's temporary files there from being written by two at once.
+// It goes with the process: a killed holder leaves nothing that blocks the next one.
+class ProfileLock {
+ public:
+  explicit ProfileLock(const char* path);
+  ~ProfileLock();
+  ProfileLock(const ProfileLock&) = delete;
+  ProfileLock& operator=(const ProfileLock&) = delete;
+
+  // False when the folder could not be made or locked; a write then fails on its own.
+  bool held() const { return held_; }
+
+ private:
+  std::string folder_;
+  int folderFd_ = -1;  // set only for the outermost hold of this thread
+  bool held_ = false;
+};
+
+namespace profile {
+
+// Whether this thread holds the lock of `folder` through a ProfileLock.
+bool ThisThreadHoldsLock(const std::string& folder);
+
+// The folder of the absolute file path `file`.
+std::string FolderOf(const std::string& file);
+
+}  // namespace profile
+
+}  // namespace quarvel::platform

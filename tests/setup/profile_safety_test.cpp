@@ -1,0 +1,169 @@
+// qvsetup where the profile, its folder or the output misbehave: what it stores, what it
+// refuses, and what its exit code says.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hook/engine/definition_profile.h"
+#include "platform/system/boot_drive.h"
+#include "tests/setup/crafted_profile.h"
+#include "tests/setup/program_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace quarvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<no file>";
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+constexpr const char* kProfile = "C:\\OS2\\QUARVEL.INI";
+
+class SetupProfileSafety : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1); }
+  void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+  ProgramResult Run(const std::vector<std::string>& arguments, const std::string& output = "") {
+    return RunProgram(QVSETUP_PATH, arguments, dir_, output);
+  }
+  std::string ProfileFile() const { return platform::MapDrivePath(kProfile).value(); }
+
+  quarvel::testing::TempFolder folder_;
+  const std::string dir_ = folder_.str();
+};
+
+TEST_F(SetupProfileSafety, AnOutputThatCannotBeWrittenDoesNotHideTheWrite) {
+  const ProgramResult result = Run({"/Skip"}, "/dev/full");
+  EXPECT_EQ(result.exitCode, 0) << "the profile was written";
+  EXPECT_EQ(ReadStoredProfile(kProfile).set.skipflag, 1u);
+  EXPECT_NE(result.err.find("qvsetup: cannot write the output"), std::string::npos) << result.err;
+
+  const ProgramResult listing = Run({"/Display"}, "/dev/full");
+  EXPECT_EQ(listing.exitCode, 255) << "nothing written";
+  EXPECT_NE(listing.err.find("qvsetup: cannot write the output"), std::string::npos);
+}
+
+// Each run binds another toggle place; a run that read without the lock and wrote all
+// items back would throw away the places the others bound in between.
+TEST_F(SetupProfileSafety, ConcurrentRunsKeepEveryBinding) {
+  constexpr int kRuns = 20;
+  ASSERT_EQ(Run({"/Skip", "/Quiet"}).exitCode, 0);
+  std::vector<std::thread> runs;
+  std::vector<int> codes(kRuns, -1);
+  for (int run = 0; run < kRuns; ++run) {
+    runs.emplace_back([&, run] {
+      const std::string place = (run < 9 ? "toggle0" : "toggle") + std::to_string(run + 1);
+      codes[static_cast<std::size_t>(run)] = Run({place, "NAME" + std::to_string(run), "/Q"}).exitCode;
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  const StoredProfile stored = ReadStoredProfile(kProfile);
+  for (int run = 0; run < kRuns; ++run) {
+    EXPECT_EQ(codes[static_cast<std::size_t>(run)], 0);
+    EXPECT_EQ(NameOf(stored.set.togname[static_cast<std::size_t>(run)]), "NAME" + std::to_string(run))
+        << "the binding of run " << run << " was lost";
+  }
+  EXPECT_EQ(stored.set.skipflag, 1u);
+}
+
+TEST_F(SetupProfileSafety, AReadOnlyProfileIsRefusedAndNamedByItsRealPath) {
+  WriteCraftedProfile(kProfile, CraftedProfile{});
+  fs::permissions(ProfileFile(), fs::perms::owner_read | fs::perms::group_read |
+                                     fs::perms::others_read);
+  const std::string before = FileBytes(ProfileFile());
+
+  const ProgramResult result = Run({"/Skip"});
+  EXPECT_EQ(result.out, "* INI file is at level 220. (NEWEST is 220)\n"
+                        "* Skip minimized is now ON.\n"
+                        "Error: cannot write the profile C:\\OS2\\QUARVEL.INI (" +
+                            ProfileFile() + ")\n");
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(FileBytes(ProfileFile()), before);
+  EXPECT_EQ(fs::status(ProfileFile()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(SetupProfileSafety, AFolderIsNoTextFile) {
+  WriteCraftedProfile(kProfile, CraftedProfile{});
+  const std::string before = FileBytes(ProfileFile());
+  fs::create_directory(dir_ + "/folder");
+  std::ofstream(dir_ + "/main.txt") << "@folder\nF1 HOTVIEW\n";
+
+  ProgramResult result = Run({"@folder", "/Skip"});
+  EXPECT_EQ(result.out, "Error: cannot open text file folder\n");
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(FileBytes(ProfileFile()), before);
+
+  result = Run({"@main.txt"});
+  EXPECT_EQ(result.out, "* INI file is at level 220. (NEWEST is 220)\n"
+                        "Error: cannot open text file folder\n"
+                        "* Assigning function HOTVIEW to key F1.\n");
+  EXPECT_EQ(result.exitCode, 0) << "an imbed that cannot be opened is skipped";
+}
+
+// A profile with lines that cannot be read: any run that would write refuses and leaves the
+// file as it is; a listing still runs and says so.
+TEST_F(SetupProfileSafety, ADamagedProfileIsNeverWrittenOver) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* damagedItem;  // its value gets a bad hex digit
+    bool listsOnly;  // the damage is noted, not refused
+  };
+  const std::string refusal =
+      "Error: the profile was left as it is. Correct that line, or move the file away to start "
+      "again from the built-in definitions.\n";
+  const std::string listing =
+      "* What could be read is listed; no change can be stored until the file is mended.\n"
+      "* Key Definitions:\n"
+      "  Ctrl+Shift+0                     HOTVIEW ** Show the Quarvel window\n"
+      "/Skip- *minimized is OFF.\n/Loop+ *through all is ON.\n/Hidden+ *session bypass is ON.\n";
+  const std::vector<Case> cases = {
+      {"a setting change", {"/One"}, "defs", false},
+      {"an assignment", {"F2", "MINALL"}, "defs", false},
+      {"a text file", {"@lines.txt"}, "togname", false},
+      {"an assignment with a listing", {"F2", "MINALL", "/Display"}, "togname", false},
+      {"a listing alone", {"/Display"}, "defs", true},
+  };
+  std::ofstream(dir_ + "/lines.txt") << "F2 MINALL\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(ProfileFile());  // the last case's damaged file
+    CraftedProfile crafted;
+    SetName(crafted.set.togname[0], "EDITOR");
+    crafted.set.loopflag = 0;
+    WriteCraftedProfile(kProfile, crafted);
+    std::string text = FileBytes(ProfileFile());
+    const std::size_t value = text.find(std::string(c.damagedItem) + " = x'");
+    ASSERT_NE(value, std::string::npos) << text;
+    text[value + std::string(c.damagedItem).size() + 5] = 'g';
+    std::ofstream(ProfileFile(), std::ios::trunc) << text;
+    const auto line = std::count(text.begin(), text.begin() + static_cast<long>(value), '\n') + 1;
+
+    const ProgramResult result = Run(c.arguments);
+    const std::string report = "the profile C:\\OS2\\QUARVEL.INI (" + ProfileFile() +
+                           ") is damaged: line " + std::to_string(line) +
+                           ": bad hex digit \"g\" for key \"" + c.damagedItem +
+                           "\" in [HotKey]\n";
+    EXPECT_EQ(result.out, c.listsOnly ? "* Warning: " + report + listing : "Error: " + report + refusal);
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(FileBytes(ProfileFile()), text) << "the damaged profile was written over";
+    EXPECT_FALSE(fs::exists(ProfileFile() + ".bad"));
+  }
+}
+
+}  // namespace
+}  // namespace quarvel::testing
