@@ -97,7 +97,7 @@ TEST(DamagedModule, AnswersOutsideTheModuleLoadNothing) {
   pm::HMODULE module = 0;
   char failName[32];
   ASSERT_EQ(DosLoadModule(failName, sizeof failName, "QVWILD", &module), NO_ERROR);
-  // 1: a pointer into the program's heap; 2: a size that runs past the module's end;
+  // 1: a pointer into the program's own memory; 2: a size that runs past the module's end;
   // 3: a text without its NUL; 4: a sound text, which loads.
   const struct {
     pm::ULONG id;

@@ -1,7 +1,4 @@
 // A resource module whose answers are wrong in the ways a damaged table would make them.
-#include <cstdlib>
-#include <cstring>
-
 #include "platform/system/module_seal.h"
 #include "resources/qvres.h"
 
@@ -16,13 +13,10 @@ const unsigned char kTexts[] = "sound";
 
 extern "C" __attribute__((visibility("default"))) const unsigned char* QvResource(
     uint32_t /*type*/, uint32_t id, uint32_t* size) {
-  static unsigned char* heap = [] {
-    auto* bytes = static_cast<unsigned char*>(std::malloc(8));
-    std::memcpy(bytes, "outside", 8);
-    return bytes;
-  }();
   switch (id) {
-    case 1: *size = 7; return heap;
+    case 1:  // the caller's own size word, which holds 0 then: an empty text, outside
+      *size = 0;
+      return reinterpret_cast<const unsigned char*>(size);
     case 2: *size = 1u << 30; return kTexts;
     case 3: *size = 3; return kTexts;  // "sou", not followed by its NUL
     case 4: *size = 5; return kTexts;
