@@ -6,6 +6,7 @@ import glob
 import os
 import signal
 import subprocess
+import tempfile
 import time
 
 import harness
@@ -15,10 +16,23 @@ from test_unanswering_first_copy import fill_queue
 LIMIT = 3.0
 
 
-def start_copies(quarvel, env, count):
-    return [(time.monotonic(), subprocess.Popen([quarvel, "h"], env=env, stdout=subprocess.DEVNULL,
-                                                stderr=subprocess.DEVNULL))
-            for _ in range(count)]
+def start_copies(quarvel, env, count, logs):
+    """Starts `count` copies at once, each one's messages in a file of `logs`."""
+    copies = []
+    for i in range(count):
+        with open(os.path.join(logs, "copy-%d.err" % i), "wb") as err:
+            copies.append((time.monotonic(), subprocess.Popen(
+                [quarvel, "h"], env=env, stdout=subprocess.DEVNULL, stderr=err)))
+    return copies
+
+
+def messages(logs):
+    """The distinct lines the copies of a round wrote, for a round that went wrong."""
+    lines = set()
+    for name in os.listdir(logs):
+        with open(os.path.join(logs, name), errors="replace") as f:
+            lines.update(line.rstrip() for line in f if line.strip())
+    return sorted(lines)
 
 
 def wait_copies(copies, limit):
@@ -78,7 +92,9 @@ def check(build, rounds, copies=20):
                     subprocess.run([quarvel], env=x.env, capture_output=True, timeout=10)
                     resident.send_signal(signal.SIGSTOP)
                     held = fill_queue(channel[0]) if full else []
-                codes, running, longest = wait_copies(start_copies(quarvel, x.env, copies), LIMIT)
+                logs = tempfile.mkdtemp(dir=x.tmp)
+                codes, running, longest = wait_copies(start_copies(quarvel, x.env, copies, logs),
+                                                      LIMIT)
                 slowest = max(slowest, longest)
                 not_zero += sum(1 for c in codes if c != 0)
                 if stopped:
@@ -92,6 +108,10 @@ def check(build, rounds, copies=20):
                 else:
                     late += max(0, len(running) - 1)
                     one_resident += 1 if len(running) == 1 else 0
+                    if len(running) != 1:
+                        print("    a round with %d residents; the copies said:" % len(running))
+                        for line in messages(logs):
+                            print("      " + line)
                     for process in running:
                         end(process)
             figures.count("rounds", rounds)
