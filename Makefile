@@ -14,7 +14,7 @@ ifeq ($(CI),true)
 export QUARVEL_WERROR := ON
 endif
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench reliability clean
 
 all: build
 
@@ -35,6 +35,13 @@ test: build
 
 bench: build
 	@bench/run-hook-bench $(BUILD)
+
+# The reliability suite (tests/reliability): faults, load and bad input, with the figures
+# printed and checked; long (the fuzz targets alone run 10 minutes each). Not part of
+# `make test`. Options go in RELIABILITY, e.g. RELIABILITY="--trials 200 --fuzz-seconds 60".
+reliability: build
+	@QUARVEL_DEPS_EXTRA=fuzz scripts/install-deps
+	@python3 tests/reliability/run_reliability.py --build $(BUILD) $(RELIABILITY)
 
 clean:
 	rm -rf build

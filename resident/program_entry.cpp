@@ -8,6 +8,7 @@
 #include "hook/engine/qvhook.h"
 #include "platform/system/modules.h"
 #include "platform/win/app.h"
+#include "platform/win/display_loss.h"
 #include "platform/win/frame_window.h"
 #include "platform/win/help_instance.h"
 #include "platform/win/message_box.h"
@@ -113,12 +114,27 @@ struct Run {
   std::unique_ptr<SingleInstance> instance;
   std::unique_ptr<QSocketNotifier> wakeUps;
   bool started = false;  // the window system is up
-  bool hookInstalled = false;
+  HookInstaller* hook = nullptr;  // set once the hook is installed
 };
 
 Run& TheRun() {
   static Run run;
   return run;
+}
+
+// The X server has gone (Qt is ending the process): of the end steps, those that do not
+// need the server. The windows, the tray icon and the grabs went with it; nothing is
+// written, since no one asked for it.
+void EndAfterDisplayLoss() {
+  Run& run = TheRun();
+  ResidentState& state = Resident();
+  std::fprintf(stderr, "quarvel: the connection to the X display is lost; ending.\n");
+  if (run.hook != nullptr) {
+    HotSetHwnd(0, state.hab, state.resources);
+    run.hook->Release();
+    run.hook = nullptr;
+  }
+  run.instance.reset();  // removes the socket, then lets the lock go
 }
 
 bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
@@ -134,12 +150,19 @@ bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
   }
   run.started = true;
   state.queue = WinCreateMsgQueue(state.hab, 0);
-  WatchEndSignals();
+  WhenDisplayIsLost(&EndAfterDisplayLoss);
 
+  // The end signals keep their default action until the claim is settled, so that they
+  // end a second copy at once, whatever step of waking the first one it is in.
   const char* display = std::getenv("DISPLAY");
   run.instance = std::make_unique<SingleInstance>(display == nullptr ? "" : display);
   const SingleInstance::Role role = run.instance->Claim();
   if (role == SingleInstance::Role::kWoken) return false;
+  if (role == SingleInstance::Role::kUnanswered) {
+    std::fprintf(stderr, "quarvel: %s; ending\n", run.instance->Problem().c_str());
+    return false;
+  }
+  WatchEndSignals();
   if (role == SingleInstance::Role::kAlone) {
     std::fprintf(stderr, "quarvel: running without the single-copy check: %s\n",
                  run.instance->Problem().c_str());
@@ -168,7 +191,7 @@ bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
   }
 
   hook.Install(state.hab);
-  run.hookInstalled = true;
+  run.hook = &hook;
   WinRegisterClass(state.hab, kMainWindowClass, &MainWindowProc, pm::CS_SIZEREDRAW, 0);
   platform::WinLoadString(state.hab, state.resources, kCaptionString, kCaptionBytes, state.caption);
   pm::ULONG flags = kFrameFlags;
@@ -193,13 +216,15 @@ void FinishResident(HookInstaller& hook) {
   if (state.help != 0) WinDestroyHelpInstance(state.help);
   state.help = 0;
   RemoveTrayIcon();
-  if (run.hookInstalled) {
+  if (run.hook != nullptr) {
     HotSetHwnd(0, state.hab, state.resources);
     hook.Release();
+    run.hook = nullptr;
   }
   if (state.frame != 0) WinDestroyWindow(state.frame);
   state.frame = state.client = 0;
   if (run.started) {
+    StopWatchingDisplay();
     WinDestroyMsgQueue(state.queue);
     run.wakeUps.reset();
     WinTerminate(state.hab);

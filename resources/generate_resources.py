@@ -137,7 +137,8 @@ def emit(entries, out):
     out.write("namespace quarvel::resources {\n\n")
     out.write("const ResourceEntry kResourceEntries[] = {\n" + "\n".join(rows) + "\n};\n")
     out.write(f"const std::size_t kResourceEntryCount = {len(rows)};\n\n")
-    out.write("const unsigned char kResourceBytes[] = {\n" + body + "\n};\n\n")
+    out.write("const unsigned char kResourceBytes[] = {\n" + body + "\n};\n")
+    out.write(f"const std::size_t kResourceByteCount = {len(data)};\n\n")
     out.write("}  // namespace quarvel::resources\n")
 
 

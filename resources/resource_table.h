@@ -16,5 +16,6 @@ struct ResourceEntry {
 extern const ResourceEntry kResourceEntries[];
 extern const std::size_t kResourceEntryCount;
 extern const unsigned char kResourceBytes[];
+extern const std::size_t kResourceByteCount;  // the size of kResourceBytes
 
 }  // namespace quarvel::resources

@@ -29,6 +29,8 @@ const char* Environment(const char* name) {
   return std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
 }
 
+}  // namespace
+
 std::string HomeDirectory() {
   if (const char* home = Environment("HOME"); home != nullptr && home[0] == '/') return home;
   passwd entry{};
@@ -40,8 +42,6 @@ std::string HomeDirectory() {
   }
   return "/";
 }
-
-}  // namespace
 
 std::string DriveCRoot() {
   // Only an absolute XDG_CONFIG_HOME counts; a relative one is ignored, as the XDG rules say.

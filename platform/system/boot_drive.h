@@ -18,6 +18,9 @@ inline constexpr pm::ULONG kBootDriveNumber = 3;
 // non-zero when the range is not (QSV_BOOT_DRIVE, QSV_BOOT_DRIVE) or the buffer too small.
 pm::ULONG DosQuerySysInfo(pm::ULONG first, pm::ULONG last, void* buffer, pm::ULONG bufferBytes);
 
+// The user's home folder: $HOME when it is absolute, else the password database's entry.
+std::string HomeDirectory();
+
 // The folder that drive C: stands for: ${XDG_CONFIG_HOME:-$HOME/.config}/quarvel.
 std::string DriveCRoot();
 

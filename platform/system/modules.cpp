@@ -1,15 +1,20 @@
 #include "platform/system/modules.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/system/elf_check.h"
 #include "platform/system/modules_testing.h"
 #include "resources/qvres.h"
 
@@ -22,6 +27,8 @@ using ResourceFunction = const unsigned char* (*)(std::uint32_t, std::uint32_t, 
 struct LoadedModule {
   void* library = nullptr;
   ResourceFunction resource = nullptr;  // null for a module that holds no resources
+  std::uintptr_t base = 0;              // the load address
+  std::vector<MappedRange> ranges;      // what is mapped from the file, from `base`
 };
 
 struct ModuleTable {
@@ -55,7 +62,24 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string() : program.substr(0, slash);
 }
 
-void* OpenLibrary(const std::string& file, const std::optional<std::vector<std::string>>& test) {
+// Modules that come from elsewhere and carry no seal; every other module is built by
+// this system and sealed.
+bool Foreign(const std::string& file) { return file == "libemubridge.so"; }
+
+// Opens `path` when the file checks out; a damaged file is refused before the dynamic
+// loader maps any of it.
+void* OpenChecked(const std::string& path, const std::string& file, CheckedModule* checked) {
+  if (::access(path.c_str(), F_OK) != 0) return nullptr;
+  std::string problem;
+  if (!CheckSharedLibraryFile(path, !Foreign(file), checked, &problem)) {
+    std::fprintf(stderr, "module refused: %s\n", problem.c_str());
+    return nullptr;
+  }
+  return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* OpenLibrary(const std::string& file, const std::optional<std::vector<std::string>>& test,
+                  CheckedModule* checked) {
   std::vector<std::string> folders;
   if (test) {
     folders = *test;
@@ -68,15 +92,58 @@ void* OpenLibrary(const std::string& file, const std::optional<std::vector<std::
     if (program.compare(0, buildTree.size(), buildTree) == 0) {
       folders.push_back(QUARVEL_BUILD_MODULE_DIR);
     }
+    // Then the system library path, by the folders the dynamic loader itself would search
+    // for a bare name (LD_LIBRARY_PATH first), so that the file found can be checked first.
+    if (const char* extra = std::getenv("LD_LIBRARY_PATH")) {  // NOLINT(concurrency-mt-unsafe)
+      std::string list = extra;
+      for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t colon = std::min(list.find(':', start), list.size());
+        folders.push_back(list.substr(start, colon - start));
+        start = colon + 1;
+      }
+    }
+    for (const char* folder : {"/usr/local/lib", "/usr/lib/" QUARVEL_MULTIARCH, "/usr/lib",
+                               "/lib/" QUARVEL_MULTIARCH, "/lib"}) {
+      folders.emplace_back(folder);
+    }
   }
   for (const std::string& folder : folders) {
     if (folder.empty() || folder.front() != '/') continue;  // never relative to the current folder
-    if (void* library = ::dlopen((folder + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL)) {
-      return library;
+    const std::string path = folder + "/" + file;
+    if (::access(path.c_str(), F_OK) != 0) continue;
+    // The first file found is the module: a damaged one is not passed over for another.
+    return OpenChecked(path, file, checked);
+  }
+  return nullptr;
+}
+
+// Whether [bytes, bytes + count) lies in what the module maps from its file.
+bool InsideModule(const LoadedModule& module, const unsigned char* bytes, std::uint64_t count) {
+  const auto address = reinterpret_cast<std::uintptr_t>(bytes);
+  if (address < module.base) return false;
+  const std::uint64_t offset = address - module.base;
+  for (const MappedRange& range : module.ranges) {
+    if (offset >= range.address && offset - range.address <= range.size &&
+        count <= range.size - (offset - range.address)) {
+      return true;
     }
   }
-  // A bare name makes the dynamic loader search the system library path.
-  return test ? nullptr : ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  return false;
+}
+
+// A resource as the module answers it, when it lies inside the module and ends in its NUL.
+const unsigned char* CheckedResource(const LoadedModule& module, pm::ULONG type, pm::ULONG id,
+                                     std::uint32_t* size) {
+  *size = 0;
+  if (module.resource == nullptr) return nullptr;
+  std::uint32_t found = 0;
+  const unsigned char* bytes = module.resource(type, id, &found);
+  if (bytes == nullptr || !InsideModule(module, bytes, std::uint64_t{found} + 1) ||
+      bytes[found] != '\0') {
+    return nullptr;
+  }
+  *size = found;
+  return bytes;
 }
 
 void CopyCut(char* buffer, pm::ULONG bytes, const char* text) {
@@ -94,13 +161,24 @@ pm::ULONG DosLoadModule(char* failName, pm::ULONG failNameBytes, const char* mod
     const std::optional<std::string> file = LibraryFileName(moduleName);
     ModuleTable& table = Modules();
     const std::lock_guard lock(table.mutex);
-    void* library = (file && module != nullptr) ? OpenLibrary(*file, table.testFolders) : nullptr;
+    CheckedModule checked;
+    void* library =
+        (file && module != nullptr) ? OpenLibrary(*file, table.testFolders, &checked) : nullptr;
     if (library == nullptr) {
       CopyCut(failName, failNameBytes, moduleName == nullptr ? "" : moduleName);
       return ERROR_FILE_NOT_FOUND;
     }
     LoadedModule loaded{library,
-                        reinterpret_cast<ResourceFunction>(::dlsym(library, QV_RESOURCE_SYMBOL))};
+                        reinterpret_cast<ResourceFunction>(::dlsym(library, QV_RESOURCE_SYMBOL)),
+                        0, std::move(checked.ranges)};
+    link_map* map = nullptr;
+    if (::dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr) loaded.base = map->l_addr;
+    // The resource function must lie in the module's own code.
+    const auto* function = reinterpret_cast<const unsigned char*>(loaded.resource);
+    if (loaded.resource != nullptr &&
+        !InsideModule(loaded, function, 1)) {
+      loaded.resource = nullptr;
+    }
     auto freeSlot = std::find_if(table.slots.begin(), table.slots.end(),
                                  [](const LoadedModule& slot) { return slot.library == nullptr; });
     if (freeSlot == table.slots.end()) freeSlot = table.slots.insert(table.slots.end(), loaded);
@@ -128,16 +206,14 @@ pm::LONG WinLoadString(pm::HAB /*hab*/, pm::HMODULE module, pm::ULONG id, pm::LO
                        char* buffer) {
   if (buffer == nullptr || bufferSize <= 0) return 0;
   buffer[0] = '\0';
-  ResourceFunction resource = nullptr;
+  std::uint32_t size = 0;
+  const unsigned char* text = nullptr;
   {
     ModuleTable& table = Modules();
     const std::lock_guard lock(table.mutex);
     if (module == 0 || module > table.slots.size()) return 0;
-    resource = table.slots[module - 1].resource;
+    text = CheckedResource(table.slots[module - 1], QVRT_STRING, id, &size);
   }
-  if (resource == nullptr) return 0;
-  std::uint32_t size = 0;
-  const unsigned char* text = resource(QVRT_STRING, id, &size);
   if (text == nullptr) return 0;
 
   std::size_t length = std::min<std::size_t>(size, static_cast<std::size_t>(bufferSize) - 1);
@@ -151,16 +227,14 @@ pm::LONG WinLoadString(pm::HAB /*hab*/, pm::HMODULE module, pm::ULONG id, pm::LO
 const unsigned char* DosGetResource(pm::HMODULE module, pm::ULONG type, pm::ULONG id,
                                     pm::ULONG* size) {
   if (size != nullptr) *size = 0;
-  ResourceFunction resource = nullptr;
+  std::uint32_t found = 0;
+  const unsigned char* bytes = nullptr;
   {
     ModuleTable& table = Modules();
     const std::lock_guard lock(table.mutex);
     if (module == 0 || module > table.slots.size()) return nullptr;
-    resource = table.slots[module - 1].resource;
+    bytes = CheckedResource(table.slots[module - 1], type, id, &found);
   }
-  if (resource == nullptr) return nullptr;
-  std::uint32_t found = 0;
-  const unsigned char* bytes = resource(type, id, &found);
   if (bytes != nullptr && size != nullptr) *size = found;
   return bytes;
 }

@@ -1,7 +1,8 @@
 // One running copy per user and X display: a lock file held with flock (the kernel lets
 // it go however the holder ends) and a Unix socket beside it, on which later copies wake
-// the first one. Both live in $XDG_RUNTIME_DIR, else in a 0700 folder of the user's own
-// under /tmp, checked before use.
+// the first one. Both live in $XDG_RUNTIME_DIR, else in a 0700 folder in the user's own
+// home, checked before use; never in a shared folder such as /tmp, where another user
+// could plant the folder first.
 #pragma once
 
 #include <string>
@@ -13,6 +14,7 @@ class SingleInstance {
   enum class Role {
     kFirst,   // this copy holds the lock and listens
     kWoken,   // another copy runs and has been woken
+    kUnanswered,  // another copy holds the lock but took no wake-up within kWakeLimitMs
     kAlone,   // no channel could be set up (an unsafe folder...): run without one
   };
 
@@ -32,7 +34,7 @@ class SingleInstance {
   int AcceptWakeUps();
 
   const std::string& SocketPath() const { return socketPath_; }
-  // Why the role is kAlone.
+  // Why the role is kAlone or kUnanswered.
   const std::string& Problem() const { return problem_; }
 
  private:
@@ -48,9 +50,13 @@ class SingleInstance {
 // "host:number" of a display name: the screen is dropped, "unix" is the local host.
 std::string DisplayKey(const std::string& display);
 
+// How long a second copy tries to wake the first, all attempts together.
+inline constexpr int kWakeLimitMs = 2000;
+
 // The folder for the channel: $XDG_RUNTIME_DIR when it is an absolute folder of this user
-// closed to others, else /tmp/quarvel-<uid> (made 0700 when missing). Empty, with
-// `problem` set, when neither is safe.
+// closed to others, else <home>/.cache/quarvel/run-<host> (made 0700 when missing; the host
+// is in the name because a home may be shared between machines). Empty, with `problem`
+// set, when neither is safe.
 std::string ChannelFolder(std::string* problem);
 
 }  // namespace quarvel::platform

@@ -1,6 +1,9 @@
 // The single-copy channel: a second copy wakes the first, a stale socket left by a crashed
-// copy blocks nothing, another user cannot wake it, and an unsafe folder is not used.
+// copy blocks nothing, another user cannot wake it, a first copy that does not answer does
+// not hold the second one up, and an unsafe or shared folder is not used.
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,9 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "platform/system/single_instance.h"
 #include "tests/support/temp_folder.h"
@@ -22,6 +30,42 @@ using quarvel::platform::SingleInstance;
 using Role = SingleInstance::Role;
 
 namespace {
+
+// Runs `body` in a child process and answers its exit code, or -1 when it had not ended
+// after `limit` (it is then killed): a claim that hangs must fail the test, not stall it.
+int ExitCodeWithin(std::chrono::milliseconds limit, const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) _exit(body());
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Connects to `path` without waiting until the listener's queue refuses more; returns the
+// open connections, which keep the queue full while they stay open.
+std::vector<int> FillBacklog(const std::string& path) {
+  std::vector<int> fds;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  for (int i = 0; i < 4096; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      break;
+    }
+    fds.push_back(fd);
+  }
+  return fds;
+}
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
@@ -106,10 +150,107 @@ TEST_F(SingleInstanceTest, AnotherUserCannotWakeIt) {
   EXPECT_EQ(first.AcceptWakeUps(), 0);
 }
 
-TEST_F(SingleInstanceTest, AnOpenRuntimeFolderIsNotUsed) {
-  ::chmod(folder_.c_str(), 0777);
+TEST_F(SingleInstanceTest, AFirstCopyThatDoesNotAnswerEndsTheSecondWithinItsLimit) {
+  SingleInstance first(":5");
+  ASSERT_EQ(first.Claim(), Role::kFirst) << first.Problem();
+  // A stopped first copy: it never accepts, and its queue is full.
+  const std::vector<int> queued = FillBacklog(first.SocketPath());
+  ASSERT_FALSE(queued.empty());
+  const int code = ExitCodeWithin(std::chrono::seconds(6), [] {
+    SingleInstance second(":5");
+    return second.Claim() == Role::kUnanswered ? 0 : 1;
+  });
+  for (int fd : queued) ::close(fd);
+  EXPECT_EQ(code, 0) << (code == -1 ? "the second copy was still waiting after 6 s"
+                                    : "the second copy did not report an unanswered first copy");
+}
+
+class ChannelFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("HOME", home_.c_str(), 1);
+  }
+  quarvel::testing::TempFolder temp_;
+  const std::string home_ = temp_.str();
+};
+
+TEST_F(ChannelFolderTest, WithoutARuntimeFolderAClosedFolderInTheHomeIsUsed) {
   std::string problem;
   const std::string chosen = ChannelFolder(&problem);
-  EXPECT_NE(chosen, folder_);
-  EXPECT_EQ(chosen, "/tmp/quarvel-" + std::to_string(::geteuid())) << problem;
+  ASSERT_FALSE(chosen.empty()) << problem;
+  EXPECT_EQ(chosen.compare(0, home_.size() + 1, home_ + "/"), 0) << chosen;
+  struct stat info {};
+  ASSERT_EQ(::lstat(chosen.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(ChannelFolderTest, AnOpenRuntimeFolderIsNotUsed) {
+  quarvel::testing::TempFolder runtime;
+  ::chmod(runtime.str().c_str(), 0777);
+  ::setenv("XDG_RUNTIME_DIR", runtime.str().c_str(), 1);
+  std::string problem;
+  const std::string chosen = ChannelFolder(&problem);
+  EXPECT_NE(chosen, runtime.str());
+  EXPECT_EQ(chosen.compare(0, home_.size() + 1, home_ + "/"), 0) << chosen << problem;
+}
+
+TEST_F(ChannelFolderTest, AnUnsafeFolderOnTheWayIsRefused) {
+  const std::string chosen = ChannelFolder(nullptr);
+  // The cases below remove the folder's parent: it must lie inside the test's own home.
+  ASSERT_EQ(chosen.compare(0, home_.size() + 1, home_ + "/"), 0) << chosen;
+  ASSERT_NE(std::filesystem::path(chosen).parent_path(), std::filesystem::path(home_));
+  const std::string outside = home_ + "/elsewhere";
+  ASSERT_EQ(::mkdir(outside.c_str(), 0700), 0);
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+  } cases[] = {
+      {"open to others", [&] { ::chmod(chosen.c_str(), 0755); }},
+      {"a symbolic link",
+       [&] {
+         std::filesystem::remove_all(chosen);
+         std::filesystem::create_directory_symlink(outside, chosen);
+       }},
+      {"a parent open to others",
+       [&] { ::chmod(std::filesystem::path(chosen).parent_path().c_str(), 0777); }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(std::filesystem::path(chosen).parent_path());
+    ASSERT_EQ(ChannelFolder(nullptr), chosen) << "made afresh";
+    c.spoil();
+    std::string problem;
+    EXPECT_EQ(ChannelFolder(&problem), "") << c.what;
+    EXPECT_FALSE(problem.empty()) << c.what;
+    ::chmod(std::filesystem::path(chosen).parent_path().c_str(), 0700);
+  }
+}
+
+// Another local user plants /tmp/quarvel-<uid>, where an earlier version looked when
+// XDG_RUNTIME_DIR was unset. Run in a mount namespace of its own, over a private /tmp, so
+// that no other program on the machine sees the planted folder.
+TEST(ChannelFolderPlanted, APlantedFolderInTmpDoesNotDefeatTheCheck) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private /tmp";
+  const int code = ExitCodeWithin(std::chrono::seconds(20), [] {
+    if (::unshare(CLONE_NEWNS) != 0) return 77;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+    if (::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) return 77;
+    const std::string planted = "/tmp/quarvel-" + std::to_string(::geteuid());
+    if (::mkdir(planted.c_str(), 0777) != 0 || ::chmod(planted.c_str(), 0777) != 0 ||
+        ::chown(planted.c_str(), 65534, 65534) != 0) {
+      return 3;
+    }
+    const std::string home = "/tmp/home";
+    if (::mkdir(home.c_str(), 0700) != 0) return 4;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("HOME", home.c_str(), 1);
+    SingleInstance first(":5");
+    if (first.Claim() != Role::kFirst) return 5;
+    SingleInstance second(":5");
+    if (second.Claim() != Role::kWoken) return 6;
+    return first.AcceptWakeUps() == 1 ? 0 : 7;
+  });
+  if (code == 77) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(code, 0) << "5: the first copy ran without the check; 6: so did the second";
 }
