@@ -124,6 +124,19 @@ pm::ULONG DosFreeModule(pm::HMODULE module) {
   return NO_ERROR;
 }
 
+pm::ULONG DosQueryProcAddr(pm::HMODULE module, const char* name, void** function) {
+  if (function == nullptr) return ERROR_PROC_NOT_FOUND;
+  *function = nullptr;
+  ModuleTable& table = Modules();
+  const std::lock_guard lock(table.mutex);
+  if (module == 0 || module > table.slots.size() || table.slots[module - 1].library == nullptr) {
+    return ERROR_INVALID_HANDLE;
+  }
+  if (name == nullptr) return ERROR_PROC_NOT_FOUND;
+  *function = ::dlsym(table.slots[module - 1].library, name);
+  return *function == nullptr ? ERROR_PROC_NOT_FOUND : NO_ERROR;
+}
+
 pm::LONG WinLoadString(pm::HAB /*hab*/, pm::HMODULE module, pm::ULONG id, pm::LONG bufferSize,
                        char* buffer) {
   if (buffer == nullptr || bufferSize <= 0) return 0;
