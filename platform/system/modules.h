@@ -12,7 +12,6 @@ namespace quarvel::platform {
 inline constexpr pm::ULONG NO_ERROR = 0;
 inline constexpr pm::ULONG ERROR_FILE_NOT_FOUND = 2;
 inline constexpr pm::ULONG ERROR_INVALID_HANDLE = 6;
-inline constexpr pm::ULONG ERROR_PROC_NOT_FOUND = 127;
 
 // Loads module `moduleName` and stores its handle in *module. Returns NO_ERROR, or
 // ERROR_FILE_NOT_FOUND with the name that failed copied (cut, NUL-terminated) into
@@ -23,10 +22,11 @@ pm::ULONG DosLoadModule(char* failName, pm::ULONG failNameBytes, const char* mod
 // Releases a handle from DosLoadModule. Returns ERROR_INVALID_HANDLE for an unknown handle.
 pm::ULONG DosFreeModule(pm::HMODULE module);
 
-// Finds the function `name` that module `module` exports and stores its address in
-// *function. Returns NO_ERROR; ERROR_INVALID_HANDLE for an unknown handle;
-// ERROR_PROC_NOT_FOUND when the module exports no such function (*function is then null).
-pm::ULONG DosQueryProcAddr(pm::HMODULE module, const char* name, void** function);
+// Finds the function `name` of a loaded module and stores its address in *address
+// (ordinal must be 0: functions are found by name). NO_ERROR, or ERROR_INVALID_HANDLE for
+// an unknown module, ERROR_PROC_NOT_FOUND when the module has no such function.
+inline constexpr pm::ULONG ERROR_PROC_NOT_FOUND = 127;
+pm::ULONG DosQueryProcAddr(pm::HMODULE module, pm::ULONG ordinal, const char* name, void** address);
 
 // Copies string `id` of resource module `module` into `buffer`, cut to bufferSize - 1 bytes on
 // a UTF-8 character boundary and always NUL-terminated. Returns the number of bytes copied;

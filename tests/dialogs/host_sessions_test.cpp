@@ -10,7 +10,6 @@
 
 #include <filesystem>
 
-#include "hook/dialogs/emubridge_loader.h"
 #include "hook/dialogs/host_sessions.h"
 #include "hook/dialogs/panel_title.h"
 #include "tests/dialogs/emubridge_fixture.h"
@@ -19,6 +18,26 @@ namespace quarvel::dialogs {
 namespace {
 
 using Ring = std::array<engine::NameField, engine::kToggleSlots>;
+
+// Loads EMUBRIDGE by the module search and finds its EMUCALL; null when either is missing.
+EmuCallFunction LoadEmuBridge(pm::HMODULE* module) {
+  char failed[64] = {};
+  *module = 0;
+  if (platform::DosLoadModule(failed, sizeof failed, "EMUBRIDGE", module) != platform::NO_ERROR) {
+    *module = 0;
+    return nullptr;
+  }
+  void* entry = nullptr;
+  if (platform::DosQueryProcAddr(*module, 0, "EMUCALL", &entry) != platform::NO_ERROR) {
+    platform::DosFreeModule(*module);
+    *module = 0;
+  }
+  return reinterpret_cast<EmuCallFunction>(entry);
+}
+
+void FreeEmuBridge(pm::HMODULE module) {
+  if (module != 0) platform::DosFreeModule(module);
+}
 
 std::vector<std::string> RingNames(const Ring& ring) {
   std::vector<std::string> names;
