@@ -6,10 +6,9 @@
 #include "platform/win/dialog_window.h"
 #include "platform/win/frame_window.h"
 #include "platform/win/messages.h"
-#include "platform/win/mouse_clicks.h"
-#include "platform/win/paint.h"
+#include "platform/win/bitmap_overlay.h"
+#include "platform/win/dialog_mouse_paint.h"
 #include "platform/win/timers.h"
-#include "platform/win/window_pos.h"
 #include "resident/resident_state.h"
 
 namespace quarvel::resident {
@@ -23,8 +22,6 @@ constexpr pm::ULONG kSecondLineText = 4012;
 constexpr pm::ULONG kPictureBitmap = 401;
 constexpr pm::ULONG kTextTimer = 1;
 constexpr pm::ULONG kTextPeriodMs = 1000;
-constexpr pm::LONG SYSCLR_WINDOWSTATICTEXT = -26;
-constexpr pm::LONG SYSCLR_DIALOGBACKGROUND = -34;
 
 // Which string the next text step shows: non-zero the first, 0 the second. One for the
 // program: the dialog is modal, so only one is open at a time.
@@ -39,17 +36,11 @@ pm::MRESULT TextStep(pm::HWND hwnd) {
   return 0;
 }
 
+// The picture covers control 401 at the control's size, above what the dialog and the
+// control painted, and follows the control when the dialog is resized.
 pm::MRESULT DrawPicture(pm::HWND hwnd) {
-  ResidentState& state = Resident();
-  const pm::HPS hps = WinGetPS(hwnd);
-  pm::SWP swp{};
-  WinQueryWindowPos(WinWindowFromID(hwnd, product_control::kPicture), &swp);
-  const pm::HBITMAP bitmap = GpiLoadBitmap(hps, state.resources, kPictureBitmap, swp.cx, swp.cy);
-  const pm::POINTL at{swp.x, swp.y};
-  WinDrawBitmap(hps, bitmap, nullptr, &at, SYSCLR_WINDOWSTATICTEXT, SYSCLR_DIALOGBACKGROUND,
-                pm::DBM_NORMAL);
-  GpiDeleteBitmap(bitmap);
-  WinReleasePS(hps);
+  ShowBitmapOver(WinWindowFromID(hwnd, product_control::kPicture), Resident().resources,
+                 kPictureBitmap);
   return 0;
 }
 
@@ -58,6 +49,7 @@ pm::MRESULT DrawPicture(pm::HWND hwnd) {
 pm::MRESULT ProductDialogProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
   switch (msg) {
     case pm::WM_INITDLG:
+      DeliverDialogMouseAndPaint(hwnd);
       SubButton(hwnd, pm::DID_OK);
       WinStartTimer(Resident().hab, hwnd, kTextTimer, kTextPeriodMs);
       showFirst = 1;
