@@ -5,7 +5,7 @@
 
 #include "hook/engine/names.h"
 
-namespace quarvel::dialogs {
+namespace quarvel::dialogs::host {
 
 namespace {
 
@@ -28,7 +28,7 @@ void CopyName(engine::NameField& field, const char* text) {
 
 }  // namespace
 
-std::uint16_t CountHostSessions(EmuCallFunction bridge) {
+std::uint16_t CountSessions(EmuCallFunction bridge) {
   if (bridge == nullptr) return 0;
   std::uint16_t function = EMUBRIDGE_QUERY_SESSIONS;
   std::uint16_t length = 1;
@@ -39,7 +39,7 @@ std::uint16_t CountHostSessions(EmuCallFunction bridge) {
   return length > kMostHostRecords ? kMostHostRecords : length;
 }
 
-bool QueryHostRecords(EmuCallFunction bridge, std::uint16_t count, HostRecords& records) {
+bool QueryRecords(EmuCallFunction bridge, std::uint16_t count, HostRecords& records) {
   records.clear();
   if (bridge == nullptr || count == 0) return false;
   if (count > kMostHostRecords) count = kMostHostRecords;
@@ -71,10 +71,10 @@ void FormHostSessionName(EmuSessionRecord& record, char* work) {
   work[length + 4] = '\0';
 }
 
-std::vector<std::string> HostNameOffers(EmuCallFunction bridge, std::uint16_t count,
-                                        HostRecords& records, const PanelTitleReader& panelTitle) {
+std::vector<std::string> NameOffers(EmuCallFunction bridge, std::uint16_t count,
+                                    HostRecords& records, const PanelTitleReader& panelTitle) {
   std::vector<std::string> offers;
-  if (count == 0 || !QueryHostRecords(bridge, count, records)) return offers;
+  if (count == 0 || !QueryRecords(bridge, count, records)) return offers;
   char work[kWorkBytes] = {};
   for (EmuSessionRecord& record : records) {
     if (!Qualifies(record)) continue;
@@ -85,11 +85,11 @@ std::vector<std::string> HostNameOffers(EmuCallFunction bridge, std::uint16_t co
   return offers;
 }
 
-bool SeedToggleRing(EmuCallFunction bridge, std::uint16_t count, HostRecords& records,
-                    std::array<engine::NameField, engine::kToggleSlots>& togname,
-                    const PanelTitleReader& panelTitle) {
+bool SeedRing(EmuCallFunction bridge, std::uint16_t count, HostRecords& records,
+              std::array<engine::NameField, engine::kToggleSlots>& togname,
+              const PanelTitleReader& panelTitle) {
   if (count == 0 || togname[0][0] != '\0') return false;
-  if (!QueryHostRecords(bridge, count, records)) return false;
+  if (!QueryRecords(bridge, count, records)) return false;
   std::size_t filled = 0;
   char work[kWorkBytes] = {};
   for (EmuSessionRecord& record : records) {
@@ -108,4 +108,4 @@ bool SeedToggleRing(EmuCallFunction bridge, std::uint16_t count, HostRecords& re
   return true;
 }
 
-}  // namespace quarvel::dialogs
+}  // namespace quarvel::dialogs::host

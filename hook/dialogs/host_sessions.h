@@ -11,7 +11,7 @@
 #include "hook/dialogs/emubridge.h"
 #include "hook/engine/definition_set.h"
 
-namespace quarvel::dialogs {
+namespace quarvel::dialogs::host {
 
 using HostRecords = std::vector<EmuSessionRecord>;
 
@@ -23,12 +23,12 @@ inline constexpr std::uint16_t kMostHostRecords = 0xFFFF / sizeof(EmuSessionReco
 
 // The number of sessions the emulator reports (at most kMostHostRecords); 0 without a
 // bridge or when the query fails.
-std::uint16_t CountHostSessions(EmuCallFunction bridge);
+std::uint16_t CountSessions(EmuCallFunction bridge);
 
 // Asks the emulator for `count` records into `records` (resized, zero-filled first, so a
 // bridge that fills fewer leaves records that do not qualify). False when the buffer
 // cannot be had; `records` is then empty.
-bool QueryHostRecords(EmuCallFunction bridge, std::uint16_t count, HostRecords& records);
+bool QueryRecords(EmuCallFunction bridge, std::uint16_t count, HostRecords& records);
 
 // A host session with a presentation space.
 bool Qualifies(const EmuSessionRecord& record);
@@ -40,15 +40,15 @@ void FormHostSessionName(EmuSessionRecord& record, char* work);
 
 // The names to offer for the toggle ring, in record order: each qualifying record's
 // session name, then the panel title when one is stored. Nothing for a count of 0.
-std::vector<std::string> HostNameOffers(EmuCallFunction bridge, std::uint16_t count,
-                                        HostRecords& records, const PanelTitleReader& panelTitle);
+std::vector<std::string> NameOffers(EmuCallFunction bridge, std::uint16_t count,
+                                    HostRecords& records, const PanelTitleReader& panelTitle);
 
 // Fills an empty toggle ring (entry 0 empty) from fresh records: each qualifying session
 // that can be connected gives its session name, one that cannot gives the panel title
 // (or nothing without one); the entries after the last one filled become empty. A ring
 // whose entry 0 is set, or a count of 0, is left alone. Returns whether it seeded.
-bool SeedToggleRing(EmuCallFunction bridge, std::uint16_t count, HostRecords& records,
-                    std::array<engine::NameField, engine::kToggleSlots>& togname,
-                    const PanelTitleReader& panelTitle);
+bool SeedRing(EmuCallFunction bridge, std::uint16_t count, HostRecords& records,
+              std::array<engine::NameField, engine::kToggleSlots>& togname,
+              const PanelTitleReader& panelTitle);
 
-}  // namespace quarvel::dialogs
+}  // namespace quarvel::dialogs::host

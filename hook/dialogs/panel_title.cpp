@@ -4,9 +4,9 @@
 
 #include "platform/profile/profile.h"
 
-namespace quarvel::dialogs {
+namespace quarvel::dialogs::host {
 
-bool PanelTitle(char* work) {
+bool ReadPanelTitle(char* work) {
   char value[kPanelTitleBytes];
   pm::ULONG length = kPanelTitleBytes;
   if (platform::PrfQueryProfileData(platform::HINI_PROFILE, "EMUPANEL", "szTit", value, &length) ==
@@ -25,4 +25,4 @@ bool PanelTitle(char* work) {
   return true;
 }
 
-}  // namespace quarvel::dialogs
+}  // namespace quarvel::dialogs::host

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace quarvel::dialogs {
+namespace quarvel::dialogs::host {
 
 inline constexpr std::size_t kPanelTitleBytes = 32;
 
@@ -12,6 +12,6 @@ inline constexpr std::size_t kPanelTitleBytes = 32;
 // kPanelTitleBytes bytes) as a NUL-terminated text, unchanged otherwise. A stored value of
 // 32 bytes or more is cut to at most 31, never inside a UTF-8 character. False (and `work`
 // untouched) when neither profile holds it.
-bool PanelTitle(char* work);
+bool ReadPanelTitle(char* work);
 
-}  // namespace quarvel::dialogs
+}  // namespace quarvel::dialogs::host

@@ -14,7 +14,7 @@
 #include "hook/dialogs/panel_title.h"
 #include "tests/dialogs/emubridge_fixture.h"
 
-namespace quarvel::dialogs {
+namespace quarvel::dialogs::host {
 namespace {
 
 using Ring = std::array<engine::NameField, engine::kToggleSlots>;
@@ -61,13 +61,13 @@ class HostSessions : public ::testing::Test {
 
   std::vector<std::string> Offers() {
     HostRecords records;
-    return HostNameOffers(bridge_, CountHostSessions(bridge_), records, PanelTitle);
+    return NameOffers(bridge_, CountSessions(bridge_), records, ReadPanelTitle);
   }
   bool Seed(Ring& ring) {
     HostRecords records;
-    const std::uint16_t count = CountHostSessions(bridge_);
+    const std::uint16_t count = CountSessions(bridge_);
     bridge_fixture_.Calls();
-    return SeedToggleRing(bridge_, count, records, ring, PanelTitle);
+    return SeedRing(bridge_, count, records, ring, ReadPanelTitle);
   }
 
   quarvel::testing::TempFolder home_;
@@ -112,11 +112,11 @@ TEST_F(HostSessions, TheCountComesFromTheQueryWhenItsReturnCodeIsAtMostTwo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     bridge_fixture_.Sessions(c.fixture);
-    EXPECT_EQ(CountHostSessions(bridge_), c.count);
+    EXPECT_EQ(CountSessions(bridge_), c.count);
   }
   bridge_fixture_.NoFixture();
-  EXPECT_EQ(CountHostSessions(bridge_), 0) << "a bridge that answers with rc 9";
-  EXPECT_EQ(CountHostSessions(nullptr), 0) << "no bridge";
+  EXPECT_EQ(CountSessions(bridge_), 0) << "a bridge that answers with rc 9";
+  EXPECT_EQ(CountSessions(nullptr), 0) << "no bridge";
 }
 
 TEST_F(HostSessions, OnlyHostSessionsWithAPresentationSpaceAreOffered) {
@@ -224,16 +224,16 @@ TEST_F(HostSessions, APanelTitleIsCutToThirtyOneBytesOnACharacterBoundary) {
     quarvel::testing::EmuBridgeFixture::StorePanelTitle(c.stored);
     char work[84];
     std::memset(work, 'X', sizeof work);
-    ASSERT_TRUE(PanelTitle(work));
+    ASSERT_TRUE(ReadPanelTitle(work));
     EXPECT_EQ(std::string(work), c.read);
   }
 }
 
 TEST_F(HostSessions, WithoutAStoredPanelTitleNothingIsRead) {
   char work[84] = "untouched";
-  EXPECT_FALSE(PanelTitle(work));
+  EXPECT_FALSE(ReadPanelTitle(work));
   EXPECT_STREQ(work, "untouched");
 }
 
 }  // namespace
-}  // namespace quarvel::dialogs
+}  // namespace quarvel::dialogs::host
