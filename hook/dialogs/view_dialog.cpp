@@ -4,7 +4,6 @@
 #include <string>
 
 #include "hook/dialogs/dialog_exports.h"
-#include "hook/dialogs/dialog_lock.h"
 #include "hook/dialogs/view_lines.h"
 #include "hook/engine/engine_state.h"
 #include "hook/engine/switch_session.h"
@@ -23,7 +22,13 @@ using engine::kNameBytes;
 
 constexpr pm::ULONG kCaptionText = 4001;
 
+engine::Registration CurrentRegistration() {
+  const engine::EngineLockGuard locked(engine::EngineLock());
+  return engine::Engine().registration;
+}
+
 pm::MRESULT FillList(pm::HWND hwnd) {
+  const engine::EngineLockGuard locked(engine::EngineLock());
   const engine::Registration& registration = engine::Engine().registration;
   const StringLoader load = [&registration](pm::ULONG id, pm::LONG limit, char* buffer) {
     platform::WinLoadString(registration.hab, registration.resources, id, limit, buffer);
@@ -56,6 +61,7 @@ void SwitchToSelected(pm::HWND hwnd) {
     return;
   }
   ViewLine line = LineText(hwnd, selected);
+  const engine::EngineLockGuard locked(engine::EngineLock());
   char* name = line.data() + (BoundNameOf(line.data()) - line.data());
   if (engine::SwitchSession(name, pm::WM_NULL, 0, pm::kFalse, pm::kFalse) == 0) {
     WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
@@ -64,7 +70,7 @@ void SwitchToSelected(pm::HWND hwnd) {
 
 void ReportPrintFailure(pm::HWND hwnd, const std::string& why) {
   WinAlarm(pm::HWND_DESKTOP, pm::WA_ERROR);
-  const engine::Registration& registration = engine::Engine().registration;
+  const engine::Registration registration = CurrentRegistration();
   char caption[kNameBytes] = {};
   char text[kNameBytes * 4] = {};
   platform::WinLoadString(registration.hab, registration.resources, kCaptionText, sizeof caption,
@@ -72,14 +78,12 @@ void ReportPrintFailure(pm::HWND hwnd, const std::string& why) {
   platform::WinLoadString(registration.hab, registration.resources, kPrintFailedText,
                           sizeof text, text);
   const std::string message = std::string(text) + (why.empty() ? "" : "\n\n" + why);
-  const DialogUnlock unlocked;  // no key press waits while the user reads the message
   WinMessageBox(pm::HWND_DESKTOP, hwnd, message.c_str(), caption, 0, pm::MB_OK | pm::MB_ERROR);
 }
 
 // Sends every line, each followed by CR LF, to the printer. The lines are the list's, not
-// the engine's: key presses go on while the print command runs.
+// the engine's: the engine lock is not held while the print command runs.
 void PrintList(pm::HWND hwnd) {
-  const DialogUnlock unlocked;
   platform::PrinterJob job;
   if (!job.Open()) {
     ReportPrintFailure(hwnd, job.error());
@@ -108,7 +112,6 @@ extern "C" quarvel::pm::MRESULT ViewDlg(quarvel::pm::HWND hwnd, quarvel::pm::ULO
   using namespace quarvel;
   using namespace quarvel::dialogs;
   try {
-    const DialogLock locked;
     switch (msg) {
       case pm::WM_INITDLG:
         return FillList(hwnd);

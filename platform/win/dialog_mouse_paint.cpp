@@ -1,5 +1,6 @@
 #include "platform/win/dialog_mouse_paint.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -42,7 +43,7 @@ class MouseAndPaint final : public QObject {
     if (event->type() == QEvent::Paint && !painting_) {
       // The dialog paints its surface first; the procedure hears of it afterwards.
       painting_ = true;
-      widget_->event(event);
+      QCoreApplication::sendEvent(widget_, event);  // this filter lets the nested one pass
       painting_ = false;
       WinSendMsg(dialog_, pm::WM_PAINT, 0, 0);
       return true;
