@@ -9,6 +9,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/window_pos.h"
 #include "resident/define_keys.h"
+#include "resident/info_dialogs.h"
 #include "resident/main_switch_entry.h"
 #include "resident/resident_state.h"
 #include "resident/shutdown_thread.h"
@@ -58,7 +59,9 @@ pm::MRESULT OnCommand(pm::ULONG command) {
       if (state.help != 0) WinSendMsg(state.help, pm::HM_DISPLAY_HELP, 0, 0);
       break;
     case kCmdDefineKeys: DefineKeys(); break;
-    default:  // 310 and 312 open the product and view dialogs
+    case kCmdProduct: ShowProductInformation(); break;
+    case kCmdViewKeys: ViewDefinitions(); break;
+    default:
       break;
   }
   return 0;
