@@ -1,8 +1,13 @@
 #include "hook/dialogs/candidate_names.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "hook/dialogs/emu_bridge.h"
+#include "hook/dialogs/host_sessions.h"
+#include "hook/dialogs/key_dialog_parts.h"
+#include "hook/dialogs/panel_title.h"
 #include "hook/engine/engine_state.h"
 #include "platform/win/dialog_controls.h"
 
@@ -11,32 +16,48 @@ namespace quarvel::dialogs {
 using namespace platform::win;
 
 namespace {
-inline constexpr std::uint16_t kQuerySessions = 10;
+
+// The session records read by OfferHostNames and read again by SeedToggleRing; the dialog
+// is modal, so one buffer serves.
+host::HostRecords& Records() {
+  static host::HostRecords records;
+  return records;
 }
+
+// The panel title is read into the dialog's work text, and handed on from there.
+host::PanelTitleReader PanelTitleOf(KeyDialogState& state) {
+  return [&state](char* work) {
+    if (!PanelTitle(state)) return false;
+    std::memcpy(work, state.work, std::strlen(state.work) + 1);
+    return true;
+  };
+}
+
+std::uint16_t CountOf(std::uint32_t count) {
+  return static_cast<std::uint16_t>(std::min<std::uint32_t>(count, host::kMostHostRecords));
+}
+
+}  // namespace
 
 std::uint32_t CountHostSessions(pm::HWND, KeyDialogState&) {
-  if (Emu().entry == nullptr) return 0;
-  std::uint16_t function = kQuerySessions;
-  std::uint16_t length = 1;
-  std::uint16_t returnCode = 0;
-  std::uint8_t area[4] = {};  // too short for any record: only the count comes back
-  Emu().entry(&function, area, &length, &returnCode);
-  return returnCode <= 2 ? length : 0;
+  return host::CountSessions(Emu().entry);
 }
 
-// The names of the host sessions are offered and seeded by the emulator bridge's own
-// code; without host sessions (count 0) there is nothing to offer or to seed.
-void OfferHostNames(pm::HWND, KeyDialogState&, std::uint32_t count) {
-  if (count == 0) return;
+void OfferHostNames(pm::HWND dialog, KeyDialogState& state, std::uint32_t count) {
+  for (const std::string& name :
+       host::NameOffers(Emu().entry, CountOf(count), Records(), PanelTitleOf(state))) {
+    WinSendDlgItemMsg(dialog, control::kToggleName, pm::LM_INSERTITEM, pm::LIT_SORTASCENDING,
+                      reinterpret_cast<pm::MPARAM>(name.c_str()));
+  }
 }
 
-void SeedToggleRing(pm::HWND, KeyDialogState&, std::uint32_t count) {
-  if (count == 0) return;
+void SeedToggleRing(pm::HWND, KeyDialogState& state, std::uint32_t count) {
+  host::SeedRing(Emu().entry, CountOf(count), Records(), Live().togname, PanelTitleOf(state));
 }
 
-void FreeHostRecords() {}
+void FreeHostRecords() { host::HostRecords().swap(Records()); }
 
-bool PanelTitle(KeyDialogState&) { return false; }
+bool PanelTitle(KeyDialogState& state) { return host::ReadPanelTitle(state.work); }
 
 void OfferSwitchTitles(pm::HWND dialog, KeyDialogState&) {
   engine::EngineState& engine = engine::Engine();
