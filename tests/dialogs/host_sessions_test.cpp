@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "hook/dialogs/emu_bridge.h"
 #include "hook/dialogs/host_sessions.h"
 #include "hook/dialogs/panel_title.h"
 #include "tests/dialogs/emubridge_fixture.h"
@@ -18,26 +19,6 @@ namespace quarvel::dialogs::host {
 namespace {
 
 using Ring = std::array<engine::NameField, engine::kToggleSlots>;
-
-// Loads EMUBRIDGE by the module search and finds its EMUCALL; null when either is missing.
-EmuCallFunction LoadEmuBridge(pm::HMODULE* module) {
-  char failed[64] = {};
-  *module = 0;
-  if (platform::DosLoadModule(failed, sizeof failed, "EMUBRIDGE", module) != platform::NO_ERROR) {
-    *module = 0;
-    return nullptr;
-  }
-  void* entry = nullptr;
-  if (platform::DosQueryProcAddr(*module, 0, "EMUCALL", &entry) != platform::NO_ERROR) {
-    platform::DosFreeModule(*module);
-    *module = 0;
-  }
-  return reinterpret_cast<EmuCallFunction>(entry);
-}
-
-void FreeEmuBridge(pm::HMODULE module) {
-  if (module != 0) platform::DosFreeModule(module);
-}
 
 std::vector<std::string> RingNames(const Ring& ring) {
   std::vector<std::string> names;
@@ -51,11 +32,12 @@ class HostSessions : public ::testing::Test {
   void SetUp() override {
     setenv("XDG_CONFIG_HOME", home_.str().c_str(), 1);
     platform::testing::SetModuleSearchFolders({QUARVEL_TEST_EMUBRIDGE_DIR});
-    bridge_ = LoadEmuBridge(&module_);
+    LoadEmuBridge();
+    bridge_ = Emu().entry;
     ASSERT_NE(bridge_, nullptr);
   }
   void TearDown() override {
-    FreeEmuBridge(module_);
+    FreeEmuBridge();
     platform::testing::ResetModuleSearchFolders();
   }
 
@@ -72,29 +54,31 @@ class HostSessions : public ::testing::Test {
 
   quarvel::testing::TempFolder home_;
   quarvel::testing::EmuBridgeFixture bridge_fixture_;
-  pm::HMODULE module_ = 0;
   EmuCallFunction bridge_ = nullptr;
 };
 
 TEST(EmuBridgeLoader, TheBridgeIsFoundOnlyInTheModuleFoldersAndOnlyWithItsEntry) {
   namespace fs = std::filesystem;
   const quarvel::testing::TempFolder elsewhere;
-  pm::HMODULE module = 0;
   // In the current folder it is not looked for.
   const fs::path before = fs::current_path();
   fs::current_path(QUARVEL_TEST_EMUBRIDGE_DIR);
   platform::testing::SetModuleSearchFolders({elsewhere.str()});
-  EXPECT_EQ(LoadEmuBridge(&module), nullptr);
+  LoadEmuBridge();
   fs::current_path(before);
-  EXPECT_EQ(module, 0u);
+  EXPECT_EQ(Emu().entry, nullptr);
+  EXPECT_EQ(Emu().module, 0u);
   // A library of that name without EMUCALL is no bridge.
   fs::copy_file(QUARVEL_TEST_QVRES, elsewhere.path() / "libemubridge.so");
-  EXPECT_EQ(LoadEmuBridge(&module), nullptr);
-  EXPECT_EQ(module, 0u);
+  LoadEmuBridge();
+  EXPECT_EQ(Emu().entry, nullptr);
+  FreeEmuBridge();
   platform::testing::SetModuleSearchFolders({elsewhere.str(), QUARVEL_TEST_EMUBRIDGE_DIR});
   fs::remove(elsewhere.path() / "libemubridge.so");
-  EXPECT_NE(LoadEmuBridge(&module), nullptr);
-  FreeEmuBridge(module);
+  LoadEmuBridge();
+  EXPECT_NE(Emu().entry, nullptr);
+  FreeEmuBridge();
+  EXPECT_EQ(Emu().module, 0u);
   platform::testing::ResetModuleSearchFolders();
 }
 
