@@ -33,7 +33,7 @@ class Dialogs(unittest.TestCase):
     def start(self):
         x = ResidentSession(self)
         x.profile("--bind", "1e:a=slot0", "--session", "0=EDITOR")
-        x.start_quarvel("d")
+        x.start_quarvel()
         x.wait(lambda: x.listed() and x.main_active(), "the main window to be shown")
         return x
 
@@ -42,8 +42,11 @@ class Dialogs(unittest.TestCase):
             found = subprocess.run(["xdotool", "search", "--pid", str(x.quarvel.pid), "--name",
                                     "^%s$" % title], env=x.env, capture_output=True,
                                    text=True).stdout.split()
-            viewable = [int(w) for w in found if x.viewable(int(w))]
-            return viewable[0] if viewable else None
+            # xdotool's name match is loose (it also found the main window here): keep the
+            # managed window whose own name is the title.
+            managed = [int(w) for w in found if int(w) in x.client_list()
+                       and '= "%s"' % title in x.xprop("-id", w, "WM_NAME")]
+            return managed[0] if managed else None
         return harness.wait_for(find, "the dialog %r" % title)
 
     def activate_main(self, x):
@@ -75,7 +78,7 @@ class Dialogs(unittest.TestCase):
         view = self.dialog(x, "Defined Keys")
         x.wait(lambda: x.active() == view, "the view to have the focus")
         # The first line (Alt+A, slot 0: EDITOR) lies just below the label at the top.
-        x.xdotool("mousemove", "--window", str(view), "80", "42")
+        x.xdotool("mousemove", "--window", str(view), "80", "38")
         x.xdotool("click", "--repeat", "2", "--delay", "60", "1")
         x.wait_active(editor)
         self.assertTrue(x.viewable(view), "the view stays open")
@@ -86,7 +89,7 @@ class Dialogs(unittest.TestCase):
         x = ResidentSession(self)
         cups = private_cups.PrivateCups(x)  # before quarvel, so that it inherits CUPS_SERVER
         x.profile("--bind", "1e:a=slot0", "--session", "0=EDITOR")
-        x.start_quarvel("d")
+        x.start_quarvel()
         x.wait(lambda: x.listed() and x.main_active(), "the main window to be shown")
         x.press("ctrl+l")
         view = self.dialog(x, "Defined Keys")
