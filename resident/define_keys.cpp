@@ -19,10 +19,12 @@ using namespace platform::win;
 std::string SaveFailedText(const char* format, const std::string& file, const std::string& reason) {
   // Filled in by hand: a text of the resource module is never a printf format.
   std::string text = format;
+  std::size_t from = 0;
   for (const std::string* value : {&file, &reason}) {
-    const std::size_t at = text.find("%s");
+    const std::size_t at = text.find("%s", from);
     if (at == std::string::npos) break;
     text.replace(at, 2, *value);
+    from = at + value->size();
   }
   return text;
 }

@@ -110,14 +110,14 @@ pm::ULONG DefaultButtonOf(const Window& dialog) {
 
 }  // namespace
 
-pm::ULONG WinDlgBox(pm::HWND, pm::HWND owner, pm::PFNWP procedure, pm::HMODULE module, pm::ULONG id,
+pm::HWND WinLoadDlg(pm::HWND, pm::HWND owner, pm::PFNWP procedure, pm::HMODULE module, pm::ULONG id,
                     void* createParams) {
-  if (procedure == nullptr) return pm::DID_ERROR;
+  if (procedure == nullptr) return 0;
   Window* ownerWindow = FindWindow(owner);
   QWidget* parent = ownerWindow == nullptr || ownerWindow->widget == nullptr ? nullptr
                                                                               : ownerWindow->widget->window();
   QDialog* widget = LoadTemplate(owner, module, id, parent);
-  if (widget == nullptr) return pm::DID_ERROR;
+  if (widget == nullptr) return 0;
   widget->setWindowFlag(Qt::Dialog);
   widget->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
 
@@ -126,23 +126,37 @@ pm::ULONG WinDlgBox(pm::HWND, pm::HWND owner, pm::PFNWP procedure, pm::HMODULE m
   dialog.owner = owner;
   dialog.widget = widget;
   dialog.dialog = std::make_shared<DialogData>();
-  const std::shared_ptr<DialogData> data = dialog.dialog;
   BindControls(dialog, widget);
   auto* events = new DialogEvents(handle);
   events->setParent(widget);
   widget->installEventFilter(events);
-
   WinSendMsg(handle, pm::WM_INITDLG, 0, reinterpret_cast<pm::MPARAM>(createParams));
-  if (!data->dismissed && FindWindow(handle) != nullptr) {
+  return FindWindow(handle) != nullptr ? handle : 0;
+}
+
+pm::ULONG WinProcessDlg(pm::HWND hwnd) {
+  Window* window = FindWindow(hwnd);
+  if (window == nullptr || window->dialog == nullptr) return pm::DID_ERROR;
+  const std::shared_ptr<DialogData> data = window->dialog;
+  if (!data->dismissed) {
     QEventLoop loop;
     data->loop = &loop;
+    QWidget* widget = window->widget;
     widget->show();
     widget->raise();
     widget->activateWindow();
     loop.exec();
   }
-  if (FindWindow(handle) != nullptr) WinDestroyWindow(handle);
   return data->result;
+}
+
+pm::ULONG WinDlgBox(pm::HWND parent, pm::HWND owner, pm::PFNWP procedure, pm::HMODULE module, pm::ULONG id,
+                    void* createParams) {
+  const pm::HWND dialog = WinLoadDlg(parent, owner, procedure, module, id, createParams);
+  if (dialog == 0) return pm::DID_ERROR;
+  const pm::ULONG result = WinProcessDlg(dialog);
+  if (FindWindow(dialog) != nullptr) WinDestroyWindow(dialog);
+  return result;
 }
 
 pm::BOOL WinDismissDlg(pm::HWND hwnd, pm::ULONG result) {

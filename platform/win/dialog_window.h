@@ -29,6 +29,13 @@ struct DialogData {
 pm::ULONG WinDlgBox(pm::HWND parent, pm::HWND owner, pm::PFNWP procedure, pm::HMODULE module,
                     pm::ULONG id, void* createParams);
 
+// The two halves of WinDlgBox: WinLoadDlg makes the dialog and sends WM_INITDLG (0, with
+// the message box shown, when the template is unusable); WinProcessDlg shows it and runs
+// its loop until it is dismissed, and returns the result. The caller destroys it.
+pm::HWND WinLoadDlg(pm::HWND parent, pm::HWND owner, pm::PFNWP procedure, pm::HMODULE module,
+                    pm::ULONG id, void* createParams);
+pm::ULONG WinProcessDlg(pm::HWND dialog);
+
 // Ends the dialog's loop with `result`; the dialog is hidden at once and destroyed when
 // WinDlgBox returns.
 pm::BOOL WinDismissDlg(pm::HWND dialog, pm::ULONG result);

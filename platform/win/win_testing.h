@@ -34,6 +34,9 @@ std::vector<Post> Posts();
 std::vector<MessageBoxShown> MessageBoxes();
 std::vector<pm::ULONG> Alarms();
 
+// Called for every recorded message box, as it would be shown (null: nothing).
+void SetMessageBoxObserver(std::function<void()> observer);
+
 // Called by the layer itself.
 void NotePost(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2);
 // Returns true (with the answer) when the box was recorded instead of shown.
