@@ -9,6 +9,8 @@
 #include "platform/win/paint.h"
 #include "platform/win/window_pos.h"
 #include "resident/damaged_profile_notice.h"
+#include "resident/define_keys.h"
+#include "resident/info_dialogs.h"
 #include "resident/main_switch_entry.h"
 #include "resident/resident_state.h"
 #include "resident/shutdown_thread.h"
@@ -58,7 +60,10 @@ pm::MRESULT OnCommand(pm::ULONG command) {
     case kCmdUsingHelp:
       if (state.help != 0) WinSendMsg(state.help, pm::HM_DISPLAY_HELP, 0, 0);
       break;
-    default:  // 306, 310 and 312 open the dialogs, which come with the dialog layer
+    case kCmdDefineKeys: DefineKeys(); break;
+    case kCmdProduct: ShowProductInformation(); break;
+    case kCmdViewKeys: ViewDefinitions(); break;
+    default:
       break;
   }
   return 0;

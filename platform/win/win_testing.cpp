@@ -13,6 +13,7 @@ struct Record {
   std::vector<Post> posts;
   std::vector<MessageBoxShown> boxes;
   std::vector<pm::ULONG> alarms;
+  std::function<void()> boxObserver;
 };
 
 Record& TheRecord() {
@@ -36,6 +37,12 @@ void StopRecording() {
   Record& r = TheRecord();
   const std::lock_guard lock(r.mutex);
   r.on = false;
+}
+
+bool IsRecording() {
+  Record& r = TheRecord();
+  const std::lock_guard lock(r.mutex);
+  return r.on;
 }
 
 std::vector<Post> Posts() {
@@ -62,12 +69,23 @@ void NotePost(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
   if (r.on) r.posts.push_back({hwnd, msg, mp1, mp2});
 }
 
-bool NoteMessageBox(const MessageBoxShown& box, pm::ULONG* answer) {
+void SetMessageBoxObserver(std::function<void()> observer) {
   Record& r = TheRecord();
   const std::lock_guard lock(r.mutex);
-  if (!r.on) return false;
-  r.boxes.push_back(box);
-  *answer = r.answer;
+  r.boxObserver = std::move(observer);
+}
+
+bool NoteMessageBox(const MessageBoxShown& box, pm::ULONG* answer) {
+  Record& r = TheRecord();
+  std::function<void()> observer;
+  {
+    const std::lock_guard lock(r.mutex);
+    if (!r.on) return false;
+    r.boxes.push_back(box);
+    *answer = r.answer;
+    observer = r.boxObserver;
+  }
+  if (observer) observer();
   return true;
 }
 

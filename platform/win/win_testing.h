@@ -28,10 +28,14 @@ struct MessageBoxShown {
 // recording, message boxes are not shown: each answers `answer`.
 void StartRecording(pm::ULONG messageBoxAnswer = pm::MBID_OK);
 void StopRecording();
+bool IsRecording();
 
 std::vector<Post> Posts();
 std::vector<MessageBoxShown> MessageBoxes();
 std::vector<pm::ULONG> Alarms();
+
+// Called for every recorded message box, as it would be shown (null: nothing).
+void SetMessageBoxObserver(std::function<void()> observer);
 
 // Called by the layer itself.
 void NotePost(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2);

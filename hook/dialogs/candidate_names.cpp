@@ -1,0 +1,77 @@
+#include "hook/dialogs/candidate_names.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "hook/dialogs/emu_bridge.h"
+#include "hook/dialogs/host_sessions.h"
+#include "hook/dialogs/key_dialog_parts.h"
+#include "hook/dialogs/panel_title.h"
+#include "hook/engine/engine_state.h"
+#include "platform/win/dialog_controls.h"
+
+namespace quarvel::dialogs {
+
+using namespace platform::win;
+
+namespace {
+
+// The session records read by OfferHostNames and read again by SeedToggleRing; the dialog
+// is modal, so one buffer serves.
+host::HostRecords& Records() {
+  static host::HostRecords records;
+  return records;
+}
+
+// The panel title is read into the dialog's work text, and handed on from there.
+host::PanelTitleReader PanelTitleOf(KeyDialogState& state) {
+  return [&state](char* work) {
+    if (!PanelTitle(state)) return false;
+    std::memcpy(work, state.work, std::strlen(state.work) + 1);
+    return true;
+  };
+}
+
+std::uint16_t CountOf(std::uint32_t count) {
+  return static_cast<std::uint16_t>(std::min<std::uint32_t>(count, host::kMostHostRecords));
+}
+
+}  // namespace
+
+std::uint32_t CountHostSessions(pm::HWND, KeyDialogState&) {
+  return host::CountSessions(Emu().entry);
+}
+
+void OfferHostNames(pm::HWND dialog, KeyDialogState& state, std::uint32_t count) {
+  for (const std::string& name :
+       host::NameOffers(Emu().entry, CountOf(count), Records(), PanelTitleOf(state))) {
+    WinSendDlgItemMsg(dialog, control::kToggleName, pm::LM_INSERTITEM, pm::LIT_SORTASCENDING,
+                      reinterpret_cast<pm::MPARAM>(name.c_str()));
+  }
+}
+
+void SeedToggleRing(pm::HWND, KeyDialogState& state, std::uint32_t count) {
+  host::SeedRing(Emu().entry, CountOf(count), Records(), Live().togname, PanelTitleOf(state));
+}
+
+void FreeHostRecords() { host::HostRecords().swap(Records()); }
+
+bool PanelTitle(KeyDialogState& state) { return host::ReadPanelTitle(state.work); }
+
+void OfferSwitchTitles(pm::HWND dialog, KeyDialogState&) {
+  engine::EngineState& engine = engine::Engine();
+  platform::Desktop& desktop = engine::ActiveDesktop();
+  const pm::ULONG present = desktop.QuerySwitchList(nullptr, 0);
+  const pm::ULONG wanted = std::min<pm::ULONG>(present, pm::kMaxSwitchEntries);
+  const pm::ULONG copied = desktop.QuerySwitchList(&engine.switchList, static_cast<pm::ULONG>(wanted * sizeof(pm::SWENTRY) + 4));
+  const pm::ULONG shown = std::min<pm::ULONG>(copied, pm::kMaxSwitchEntries);
+  for (pm::ULONG i = 0; i < shown; ++i) {
+    pm::SWCNTRL& entry = engine.switchList.aswentry[i].swctl;
+    entry.szSwtitle[sizeof entry.szSwtitle - 1] = '\0';
+    WinSendDlgItemMsg(dialog, control::kSessionName, pm::LM_INSERTITEM, pm::LIT_SORTASCENDING,
+                      reinterpret_cast<pm::MPARAM>(entry.szSwtitle));
+  }
+}
+
+}  // namespace quarvel::dialogs

@@ -1,0 +1,145 @@
+#include "hook/dialogs/view_dialog.h"
+
+#include <cstring>
+#include <string>
+
+#include "hook/dialogs/dialog_exports.h"
+#include "hook/dialogs/view_lines.h"
+#include "hook/engine/engine_state.h"
+#include "hook/engine/switch_session.h"
+#include "platform/system/modules.h"
+#include "platform/system/printer/printer_device.h"
+#include "platform/win/dialog_controls.h"
+#include "platform/win/dialog_window.h"
+#include "platform/win/message_box.h"
+
+namespace quarvel::dialogs {
+
+namespace {
+
+using namespace platform::win;
+using engine::kNameBytes;
+
+constexpr pm::ULONG kCaptionText = 4001;
+
+engine::Registration CurrentRegistration() {
+  const engine::EngineLockGuard locked(engine::EngineLock());
+  return engine::Engine().registration;
+}
+
+pm::MRESULT FillList(pm::HWND hwnd) {
+  const engine::EngineLockGuard locked(engine::EngineLock());
+  const engine::Registration& registration = engine::Engine().registration;
+  const StringLoader load = [&registration](pm::ULONG id, pm::LONG limit, char* buffer) {
+    platform::WinLoadString(registration.hab, registration.resources, id, limit, buffer);
+  };
+  for (const ViewLine& line : BuildViewLines(engine::Engine().definitions, load)) {
+    WinSendDlgItemMsg(hwnd, view_control::kList, pm::LM_INSERTITEM, pm::LIT_END,
+                      reinterpret_cast<pm::MPARAM>(line.data()));
+  }
+  for (pm::USHORT button : {view_control::kClose, view_control::kPrint, view_control::kHelp}) {
+    SubButton(hwnd, button);
+  }
+  return 0;
+}
+
+// The line's text, as the list holds it (at most 63 bytes).
+ViewLine LineText(pm::HWND hwnd, pm::USHORT index) {
+  ViewLine line{};
+  WinSendDlgItemMsg(hwnd, view_control::kList, pm::LM_QUERYITEMTEXT,
+                    pm::MpFrom2Short(index, static_cast<pm::USHORT>(kViewLineBytes)),
+                    reinterpret_cast<pm::MPARAM>(line.data()));
+  line[kViewLineBytes - 1] = '\0';
+  return line;
+}
+
+void SwitchToSelected(pm::HWND hwnd) {
+  const auto selected = static_cast<pm::USHORT>(
+      WinSendDlgItemMsg(hwnd, view_control::kList, pm::LM_QUERYSELECTION, pm::LIT_FIRST, 0));
+  if (selected == pm::LIT_NONE) {
+    WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+    return;
+  }
+  ViewLine line = LineText(hwnd, selected);
+  const engine::EngineLockGuard locked(engine::EngineLock());
+  char* name = line.data() + (BoundNameOf(line.data()) - line.data());
+  if (engine::SwitchSession(name, pm::WM_NULL, 0, pm::kFalse, pm::kFalse) == 0) {
+    WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+  }
+}
+
+void ReportPrintFailure(pm::HWND hwnd, const std::string& why) {
+  WinAlarm(pm::HWND_DESKTOP, pm::WA_ERROR);
+  const engine::Registration registration = CurrentRegistration();
+  char caption[kNameBytes] = {};
+  char text[kNameBytes * 4] = {};
+  platform::WinLoadString(registration.hab, registration.resources, kCaptionText, sizeof caption,
+                          caption);
+  platform::WinLoadString(registration.hab, registration.resources, kPrintFailedText,
+                          sizeof text, text);
+  const std::string message = std::string(text) + (why.empty() ? "" : "\n\n" + why);
+  WinMessageBox(pm::HWND_DESKTOP, hwnd, message.c_str(), caption, 0, pm::MB_OK | pm::MB_ERROR);
+}
+
+// Sends every line, each followed by CR LF, to the printer. The lines are the list's, not
+// the engine's: the engine lock is not held while the print command runs.
+void PrintList(pm::HWND hwnd) {
+  platform::PrinterJob job;
+  if (!job.Open()) {
+    ReportPrintFailure(hwnd, job.error());
+    return;
+  }
+  const auto count = static_cast<pm::USHORT>(
+      WinSendDlgItemMsg(hwnd, view_control::kList, pm::LM_QUERYITEMCOUNT, 0, 0));
+  for (pm::USHORT i = 0; i < count; ++i) {
+    const ViewLine line = LineText(hwnd, i);
+    job.Write(line.data(), std::strlen(line.data()));
+    job.Write("\r\n", 2);
+  }
+  if (!job.Close()) {
+    ReportPrintFailure(hwnd, job.error());
+    return;
+  }
+  WinAlarm(pm::HWND_DESKTOP, pm::WA_NOTE);
+}
+
+}  // namespace
+
+}  // namespace quarvel::dialogs
+
+extern "C" quarvel::pm::MRESULT ViewDlg(quarvel::pm::HWND hwnd, quarvel::pm::ULONG msg,
+                                        quarvel::pm::MPARAM mp1, quarvel::pm::MPARAM mp2) {
+  using namespace quarvel;
+  using namespace quarvel::dialogs;
+  try {
+    switch (msg) {
+      case pm::WM_INITDLG:
+        return FillList(hwnd);
+      case pm::WM_CONTROL:
+        if (pm::Short1FromMp(mp1) == view_control::kList && pm::Short2FromMp(mp1) == pm::LN_ENTER) {
+          SwitchToSelected(hwnd);
+        }
+        return 0;
+      case pm::WM_COMMAND:
+        switch (pm::Short1FromMp(mp1)) {
+          case view_control::kPrint:
+            PrintList(hwnd);
+            break;
+          case view_control::kClose:
+          case pm::DID_CANCEL:
+            platform::win::WinDismissDlg(hwnd, 0);
+            break;
+          default:
+            break;
+        }
+        return 0;
+      case pm::WM_CLOSE:
+        platform::win::WinDismissDlg(hwnd, 0);
+        return 0;
+      default:
+        return platform::win::WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+  } catch (...) {
+    return 0;  // nothing may leave a C export; the dialog stays as it was
+  }
+}

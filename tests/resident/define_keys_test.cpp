@@ -1,0 +1,111 @@
+// Command 306: the key definitions dialog from the main window, and what OK and Cancel
+// leave in the profile.
+#include <QListWidget>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "hook/engine/definition_profile.h"
+#include "hook/engine/engine_state.h"
+#include "platform/system/boot_drive.h"
+#include "platform/win/dialog_controls.h"
+#include "platform/win/dialog_defs.h"
+#include "platform/win/messages.h"
+#include "platform/win/window_table.h"
+#include "resident/define_keys.h"
+#include "resident/main_window_proc.h"
+#include "tests/resident/resident_fixture.h"
+
+namespace quarvel::resident::testing {
+namespace {
+
+using namespace platform::win;
+
+class DefineKeysTest : public ResidentTest {
+ protected:
+  void SetUp() override {
+    ResidentTest::SetUp();
+    ASSERT_TRUE(Start({"d"}));
+    Pump();
+    platform::win::testing::StartRecording(pm::MBID_YES);
+    profile_ = *platform::MapDrivePath(engine::DefinitionProfilePath());
+  }
+
+  static pm::HWND OpenDialog() {
+    for (pm::HWND hwnd : AllWindows()) {
+      if (FindWindow(hwnd)->kind == WindowKind::kDialog) return hwnd;
+    }
+    return 0;
+  }
+
+  // Gives command 306; `inside` runs in the dialog's loop with the dialog.
+  void DefineKeys(const std::function<void(pm::HWND)>& inside) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+      ran = true;
+      const pm::HWND dialog = OpenDialog();
+      ASSERT_NE(dialog, 0u) << "the dialog runs while the command waits";
+      EXPECT_EQ(FindWindow(dialog)->owner, Resident().frame);
+      inside(dialog);
+    });
+    EXPECT_EQ(WinSendMsg(Resident().client, pm::WM_COMMAND, kCmdDefineKeys, 0), 0u);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(OpenDialog(), 0u) << "the dialog is gone when the command returns";
+  }
+
+  static void Bind(pm::HWND dialog, int key, int function) {
+    WinSendDlgItemMsg(dialog, 432, pm::LM_SELECTITEM, static_cast<pm::MPARAM>(key), pm::kTrue);
+    WinSendDlgItemMsg(dialog, 431, pm::LM_SELECTITEM, static_cast<pm::MPARAM>(function), pm::kTrue);
+  }
+
+  std::string profile_;
+};
+
+TEST_F(DefineKeysTest, OkWritesTheProfileWithTheNewBinding) {
+  DefineKeys([](pm::HWND dialog) {
+    Bind(dialog, 21, engine::MINALL);
+    WinPostMsg(dialog, pm::WM_COMMAND, pm::DID_OK, 0);
+  });
+  engine::DefinitionSet stored = engine::BuiltInDefinitions();
+  ASSERT_EQ(engine::ReadDefinitionProfile(stored, Resident().hab), 0) << "all nine items were written";
+  EXPECT_EQ(stored.defs[21], engine::MINALL);
+  EXPECT_TRUE(platform::win::testing::MessageBoxes().empty());
+}
+
+TEST_F(DefineKeysTest, CancelWritesNothingAndPutsTheBindingBack) {
+  {
+    const engine::EngineLockGuard guard(engine::EngineLock());
+    engine::Engine().definitions.defs[21] = engine::NOTHING;
+  }
+  DefineKeys([](pm::HWND dialog) {
+    Bind(dialog, 21, engine::MINALL);
+    WinPostMsg(dialog, pm::WM_COMMAND, pm::DID_CANCEL, 0);
+  });
+  EXPECT_FALSE(std::filesystem::exists(profile_));
+  const engine::EngineLockGuard guard(engine::EngineLock());
+  EXPECT_EQ(engine::Engine().definitions.defs[21], engine::NOTHING);
+}
+
+TEST_F(DefineKeysTest, AProfileThatCannotBeWrittenIsReportedWithItsFileAndReason) {
+  // A file where the profile's folder should be: no one can write there.
+  const std::filesystem::path folder = std::filesystem::path(profile_).parent_path();
+  std::filesystem::create_directories(folder.parent_path());
+  std::ofstream(folder.string()) << "in the way\n";
+  DefineKeys([](pm::HWND dialog) { WinPostMsg(dialog, pm::WM_COMMAND, pm::DID_OK, 0); });
+  const auto boxes = platform::win::testing::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(profile_), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[0].text.find("%s"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[0].owner, Resident().frame);
+  EXPECT_EQ(boxes[0].style & pm::MB_ERROR, pm::MB_ERROR);
+}
+
+TEST(SaveFailedText, FillsFileAndReasonAndLeavesOtherPercentSignsAlone) {
+  EXPECT_EQ(SaveFailedText("In %s: %s (100%)", "/p/Q.INI", "No space"), "In /p/Q.INI: No space (100%)");
+  EXPECT_EQ(SaveFailedText("No places", "/p", "r"), "No places");
+  EXPECT_EQ(SaveFailedText("%s: %s", "%s", "r"), "%s: r") << "a file named %s is not filled in again";
+}
+
+}  // namespace
+}  // namespace quarvel::resident::testing
