@@ -1,5 +1,6 @@
 # Quick start: `make run` builds and starts Quarvel; `make test` builds and runs every test.
-# Both install missing Debian packages first (scripts/install-deps).
+# `make package` builds the Debian package. All install missing Debian packages first
+# (scripts/install-deps).
 
 PRESET ?= default
 JOBS ?= $(shell nproc)
@@ -10,7 +11,7 @@ ifeq ($(CI),true)
 export QUARVEL_WERROR := ON
 endif
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench package clean
 
 all: build
 
@@ -31,6 +32,12 @@ test: build
 
 bench: build
 	@bench/run-hook-bench $(BUILD)
+
+# The Debian package, built in its own tree with the /usr prefix: build/package/quarvel_*.deb
+package: deps
+	@cmake --preset package >/dev/null
+	@cmake --build build/package -j $(JOBS)
+	@cd build/package && cpack -G DEB
 
 clean:
 	rm -rf build
