@@ -39,40 +39,41 @@ constexpr ExpectedItem kItems[] = {
     {engine::item::kInilevel, sizeof(std::uint32_t), false},
 };
 
-// Why the profile text `bytes` cannot be taken as a whole, or nothing when it can.
-std::optional<ProfileRefusal> FindFault(const std::string& file, const std::string& bytes) {
+// What a profile text holds for the running program.
+struct Assessment {
+  enum Kind { kComplete, kNoDefinitions, kFaulty } kind;
+  ProfileRefusal refusal;  // for kFaulty
+};
+
+// A profile is complete when it reads without an error and holds every item of the
+// definitions with its size. One without any of them (as the profile store creates on
+// first use) has nothing to take and nothing wrong with it.
+Assessment Assess(const std::string& file, const std::string& bytes) {
   const profile::ParseResult parsed = profile::ParseProfile(bytes);
   if (!parsed.diagnostics.empty()) {
     const profile::Diagnostic& first = parsed.diagnostics.front();
-    return ProfileRefusal{file, first.line, first.message};
+    return {Assessment::kFaulty, {file, first.line, first.message}};
   }
-  if (parsed.errorCount > 0) return ProfileRefusal{file, 0, "the file cannot be read"};
+  if (parsed.errorCount > 0) return {Assessment::kFaulty, {file, 0, "the file cannot be read"}};
+  bool found = false;
+  std::optional<ProfileRefusal> fault;
   for (const ExpectedItem& item : kItems) {
     const std::string* value = parsed.items.Find(engine::kProfileApp, item.key);
-    if (value == nullptr) {
-      if (!item.required) continue;
-      return ProfileRefusal{file, 0,
-                            std::string("[") + engine::kProfileApp + "] has no \"" + item.key + "\""};
-    }
-    if (value->size() != item.size) {
-      return ProfileRefusal{file, 0,
-                            "\"" + std::string(item.key) + "\" holds " +
-                                std::to_string(value->size()) + " bytes instead of " +
-                                std::to_string(item.size)};
+    found = found || value != nullptr;
+    if (fault) continue;
+    if (value == nullptr && item.required) {
+      fault = ProfileRefusal{file, 0,
+                             std::string("[") + engine::kProfileApp + "] has no \"" + item.key + "\""};
+    } else if (value != nullptr && value->size() != item.size) {
+      fault = ProfileRefusal{file, 0,
+                             "\"" + std::string(item.key) + "\" holds " +
+                                 std::to_string(value->size()) + " bytes instead of " +
+                                 std::to_string(item.size)};
     }
   }
-  return std::nullopt;
-}
-
-// An empty profile, as the profile store creates on first use, or one without any of the
-// definitions: there is nothing to take, and nothing is wrong with it.
-bool HoldsNoDefinitions(const std::string& bytes) {
-  const profile::ParseResult parsed = profile::ParseProfile(bytes);
-  if (parsed.errorCount > 0) return false;
-  for (const ExpectedItem& item : kItems) {
-    if (parsed.items.Find(engine::kProfileApp, item.key) != nullptr) return false;
-  }
-  return true;
+  if (!found) return {Assessment::kNoDefinitions, {}};
+  if (fault) return {Assessment::kFaulty, *fault};
+  return {Assessment::kComplete, {}};
 }
 
 }  // namespace
@@ -116,9 +117,10 @@ ProfileReload::Outcome ProfileReload::Check() {
     refused_(ProfileRefusal{path_, 0, "the file cannot be read"});
     return last_ = Outcome::kRefused;
   }
-  if (HoldsNoDefinitions(content.bytes)) return last_ = Outcome::kMissing;
-  if (std::optional<ProfileRefusal> fault = FindFault(path_, content.bytes)) {
-    refused_(*fault);
+  const Assessment assessment = Assess(path_, content.bytes);
+  if (assessment.kind == Assessment::kNoDefinitions) return last_ = Outcome::kMissing;
+  if (assessment.kind == Assessment::kFaulty) {
+    refused_(assessment.refusal);
     return last_ = Outcome::kRefused;
   }
 

@@ -6,11 +6,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hook/engine/definition_profile.h"
@@ -134,6 +136,25 @@ TEST_F(ProfileReloadTest, AFileStillBeingWrittenIsNotRead) {
   ASSERT_EQ(std::fclose(writer), 0);
   EXPECT_TRUE(RunUntil([&] { return reload.LastOutcome() == ProfileReload::Outcome::kTaken; }));
   EXPECT_EQ(BindingInForce(5), engine::MINALL);
+}
+
+TEST_F(ProfileReloadTest, AProfileReplacedOverAndOverIsNeverReadHalfWritten) {
+  std::vector<ProfileRefusal> refusals;
+  ProfileReload reload(path_, [&refusals](const ProfileRefusal& r) { refusals.push_back(r); });
+  std::atomic<bool> done{false};
+  std::thread writer([this, &done] {
+    DefinitionSet set = engine::BuiltInDefinitions();
+    for (int round = 1; round <= 100; ++round) {
+      set.defs[5] = round % 2 == 0 ? engine::MINALL : engine::MAXALL;
+      EXPECT_EQ(engine::WriteDefinitionProfile(set, 0, path_), 0);  // as qvsetup writes it
+    }
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  writer.join();
+  EXPECT_TRUE(RunUntil([] { return BindingInForce(5) == engine::MINALL; }));
+  EXPECT_GT(reload.Checks(), 0);
+  EXPECT_EQ(refusals.size(), 0u);
 }
 
 TEST_F(ProfileReloadTest, ACompleteProfileFromAnotherProgramIsTakenAtOnce) {
