@@ -33,10 +33,16 @@ class X11HookInstaller final : public HookInstaller {
     options.onKeyPress = [desktop](std::uint32_t time) { desktop->BeginKeyPress(time); };
     options.hab = hab;
     input_ = platform::input::InputHook::Start(std::move(options), &error);
-    if (input_ == nullptr) std::fprintf(stderr, "quarvel: no hot keys: %s\n", error.c_str());
+    if (input_ == nullptr) {
+      std::fprintf(stderr, "quarvel: no hot keys: %s\n", error.c_str());
+      return;
+    }
+    platform::input::InputHook* input = input_.get();
+    engine::SetDefinitionsChangedNotice([input] { input->DefinitionsChanged(); });
   }
 
   void Release() override {
+    engine::SetDefinitionsChangedNotice(nullptr);  // before the input hook goes
     input_.reset();  // joins the input thread and ungrabs
     engine::SetHookServices({});
     desktop_.reset();

@@ -8,6 +8,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/window_pos.h"
+#include "resident/define_keys.h"
 #include "resident/main_switch_entry.h"
 #include "resident/resident_state.h"
 #include "resident/shutdown_thread.h"
@@ -56,7 +57,8 @@ pm::MRESULT OnCommand(pm::ULONG command) {
     case kCmdUsingHelp:
       if (state.help != 0) WinSendMsg(state.help, pm::HM_DISPLAY_HELP, 0, 0);
       break;
-    default:  // 306, 310 and 312 open the dialogs, which come with the dialog layer
+    case kCmdDefineKeys: DefineKeys(); break;
+    default:  // 310 and 312 open the product and view dialogs
       break;
   }
   return 0;

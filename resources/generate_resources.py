@@ -11,6 +11,7 @@ the file, the line and the rule, so a bad key name never reaches a user.
 import argparse
 import re
 import sys
+import xml.etree.ElementTree as ElementTree
 
 # Resource types, as resources/qvres.h numbers them.
 TYPES = {
@@ -27,7 +28,7 @@ MODIFIER_PREFIX_IDS = (4007, 4008, 4009, 4010)  # Alt, Ctrl, Shift, Ctrl and Shi
 # Keys that the table holds only with a modifier: SysRq is Alt with Print Screen.
 ONLY_WITH_MODIFIER = {"SysRq"}
 # Strings that callers load into 84-byte buffers must fit 83 bytes.
-SHORT_STRING_IDS = {4001, 4007, 4008, 4009, 4010, 4011, 4013, 4016} | set(range(5012, 5044))
+SHORT_STRING_IDS = {4001, 4007, 4008, 4009, 4010, 4011, 4013, 4016, 4021, 4022} | set(range(5012, 5044))
 SHORT_STRING_MAX = 83
 
 LINE = re.compile(r'^\s*(\d+)\s+"((?:[^"\\]|\\.)*)"\s*$')
@@ -114,6 +115,31 @@ def check_strings(path, strings, lines):
             fail(sid, f"key name {name!r} is not {prefix!r} followed by the name of a key alone")
 
 
+CONTROL_NAME = re.compile(r"^id([0-9]+)$")
+
+
+def check_dialog(path, payload):
+    """A dialog template must be a Qt Designer document with a QDialog at its root whose
+    controls (widgets named id<number>) are unique."""
+    try:
+        root = ElementTree.fromstring(payload)
+    except ElementTree.ParseError as error:
+        raise SourceError(f"{path}: not a well-formed dialog template: {error}")
+    top = root.find("widget")
+    if root.tag != "ui" or top is None or top.get("class") != "QDialog":
+        raise SourceError(f"{path}: a dialog template is a <ui> document with a QDialog at its root")
+    seen = set()
+    for widget in top.iter("widget"):
+        m = CONTROL_NAME.match(widget.get("name", ""))
+        if not m:
+            continue
+        if not 0 < int(m.group(1)) <= 0xFFFF:
+            raise SourceError(f"{path}: control id {m.group(1)} is not between 1 and 65535")
+        if m.group(1) in seen:
+            raise SourceError(f"{path}: control id {m.group(1)} appears twice")
+        seen.add(m.group(1))
+
+
 def parse_blob(spec):
     try:
         kind, sid, path = spec.split(":", 2)
@@ -165,7 +191,10 @@ def main():
                 raise SourceError(f"--blob {spec!r}: resource defined twice")
             seen.add((rtype, rid))
             with open(path, "rb") as f:
-                entries.append((rtype, rid, f.read()))
+                payload = f.read()
+            if rtype == TYPES["dialog"]:
+                check_dialog(path, payload)
+            entries.append((rtype, rid, payload))
     except (SourceError, OSError, UnicodeDecodeError) as error:
         print(f"generate_resources: {error}", file=sys.stderr)
         return 1

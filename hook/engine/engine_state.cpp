@@ -29,6 +29,11 @@ class EmptyDesktop final : public platform::Desktop {
 EmptyDesktop emptyDesktop;
 EngineState state;
 
+// Behind a lock of its own: a notice must not wait for the engine lock, which the input
+// thread holds while it handles a key.
+std::mutex noticeLock;
+std::function<void()> definitionsChangedNotice;
+
 }  // namespace
 
 std::recursive_mutex& EngineLock() {
@@ -55,9 +60,22 @@ void QueryBoundKeys(std::array<KeyCode, kKeyCount>& codes) {
   }
 }
 
+void NotifyDefinitionsChanged() {
+  std::lock_guard guard(noticeLock);
+  if (definitionsChangedNotice) definitionsChangedNotice();
+}
+
+void SetDefinitionsChangedNotice(std::function<void()> notice) {
+  std::lock_guard guard(noticeLock);
+  definitionsChangedNotice = std::move(notice);
+}
+
 void ResetEngine() {
-  EngineLockGuard guard(EngineLock());
-  state = EngineState{};
+  {
+    EngineLockGuard guard(EngineLock());
+    state = EngineState{};
+  }
+  SetDefinitionsChangedNotice(nullptr);
 }
 
 }  // namespace quarvel::engine

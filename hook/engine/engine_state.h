@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <mutex>
 
 #include "hook/engine/definition_set.h"
@@ -60,6 +61,15 @@ void SetHookServices(const HookServices& services);
 // KeyTable[i] when key index i has a binding other than NOTHING (and not past the last
 // session slot), else 0. Takes the engine lock.
 void QueryBoundKeys(std::array<KeyCode, kKeyCount>& codes);
+
+// Tells the input layer that the definitions changed, so that it reads the bound keys
+// again and grabs them at once, not at the next key. Never waits: callable on any thread,
+// with the engine lock held, while the input thread holds it for a key press.
+void NotifyDefinitionsChanged();
+
+// Installs what NotifyDefinitionsChanged calls (null: nothing). The host's input layer
+// gives a call that only wakes its thread and returns.
+void SetDefinitionsChangedNotice(std::function<void()> notice);
 
 // Back to the state the library starts with: built-in definitions, no registration, no
 // services, empty buffers. For tests and for a host that restarts the engine.

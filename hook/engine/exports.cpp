@@ -37,7 +37,10 @@ std::int32_t rpro() {
   try {
     engine::EngineLockGuard guard(engine::EngineLock());
     engine::EngineState& state = engine::Engine();
-    return engine::ReadDefinitionProfile(state.definitions, state.registration.hab);
+    const std::int32_t result =
+        engine::ReadDefinitionProfile(state.definitions, state.registration.hab);
+    engine::NotifyDefinitionsChanged();
+    return result;
   } catch (...) {
     return 1;
   }

@@ -22,4 +22,6 @@ InputHook::~InputHook() = default;
 
 void InputHook::Resync() { thread_->RequestResync(); }
 
+void InputHook::DefinitionsChanged() { thread_->NotifyChanged(); }
+
 }  // namespace quarvel::platform::input

@@ -8,12 +8,12 @@
 // hook too; 0 replays the event to the focused window, which receives it as if nothing
 // had grabbed it (a replay ends the grab).
 //
-// The grabs follow the bindings: the bound keys are read again every `resyncInterval`,
-// before every key event and on Resync(), and only the difference is grabbed or released.
-// After a keymap change (MappingNotify) every key is grabbed anew.
+// The grabs follow the bindings: the bound keys are read again when the host says they
+// changed (DefinitionsChanged or Resync) and before every key event, and only the
+// difference is grabbed or released. After a keymap change (MappingNotify) every key is
+// grabbed anew.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,7 +37,6 @@ struct InputHookOptions {
   // Told the time of each key press before the hook runs; optional.
   std::function<void(std::uint32_t time)> onKeyPress;
   pm::HAB hab = 0;  // passed to the hook
-  std::chrono::milliseconds resyncInterval{200};
 };
 
 class InputThread;
@@ -54,6 +53,9 @@ class InputHook {
 
   // Reads the bound keys now and returns once the grabs match them.
   void Resync();
+  // Wakes the input thread to read the bound keys and grab them, and returns at once.
+  // Safe while holding a lock that `boundKeys` takes.
+  void DefinitionsChanged();
 
  private:
   explicit InputHook(std::unique_ptr<InputThread> thread);

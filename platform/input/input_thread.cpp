@@ -46,6 +46,11 @@ void InputThread::RequestResync() {
   synced_.wait(lock, [&] { return resyncsDone_ >= wanted || finished_; });
 }
 
+void InputThread::NotifyChanged() {
+  changed_.store(true);
+  Wake();
+}
+
 void InputThread::Wake() {
   const std::uint64_t one = 1;
   if (wakeFd_ >= 0) (void)!write(wakeFd_, &one, sizeof one);
@@ -64,12 +69,8 @@ void InputThread::SyncGrabs() {
 
 void InputThread::Loop() {
   const int xFd = xcb_get_file_descriptor(connection_);
-  Clock::time_point nextResync = Clock::now();
   while (!stop_.load()) {
-    if (Clock::now() >= nextResync) {
-      SyncGrabs();
-      nextResync = Clock::now() + options_.resyncInterval;
-    }
+    if (changed_.exchange(false)) SyncGrabs();
     {
       std::lock_guard lock(mutex_);
       if (resyncsDone_ < resyncsRequested_) {
@@ -87,11 +88,9 @@ void InputThread::Loop() {
       std::fprintf(stderr, "quarvel: the connection to the X server is lost; hot keys are off.\n");
       break;
     }
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextResync -
-                                                                            Clock::now());
+    // No timeout: X events and wake-ups (a change, a resync, the stop) end the wait.
     pollfd fds[2] = {{xFd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    if (poll(fds, 2, static_cast<int>(std::max<long>(0, wait.count()) + 1)) > 0 &&
-        (fds[1].revents & POLLIN) != 0) {
+    if (poll(fds, 2, -1) > 0 && (fds[1].revents & POLLIN) != 0) {
       std::uint64_t count = 0;
       (void)!read(wakeFd_, &count, sizeof count);
     }

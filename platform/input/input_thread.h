@@ -5,7 +5,6 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -25,11 +24,10 @@ class InputThread {
   ~InputThread();
 
   void Run();  // starts the thread and waits for the first grabs
-  void RequestResync();
+  void RequestResync();  // waits until the grabs match the bound keys
+  void NotifyChanged();  // returns at once; the thread syncs the grabs soon after
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   void LearnKeyboard();
   void SyncGrabs();
   void Loop();
@@ -50,6 +48,7 @@ class InputThread {
 
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> changed_{false};
   std::mutex mutex_;
   std::condition_variable synced_;
   std::uint64_t resyncsRequested_ = 0;

@@ -124,6 +124,19 @@ pm::ULONG DosFreeModule(pm::HMODULE module) {
   return NO_ERROR;
 }
 
+pm::ULONG DosQueryProcAddr(pm::HMODULE module, pm::ULONG ordinal, const char* name, void** address) {
+  if (address == nullptr) return ERROR_PROC_NOT_FOUND;
+  *address = nullptr;
+  ModuleTable& table = Modules();
+  const std::lock_guard lock(table.mutex);
+  if (module == 0 || module > table.slots.size() || table.slots[module - 1].library == nullptr) {
+    return ERROR_INVALID_HANDLE;
+  }
+  if (ordinal != 0 || name == nullptr) return ERROR_PROC_NOT_FOUND;
+  *address = ::dlsym(table.slots[module - 1].library, name);
+  return *address == nullptr ? ERROR_PROC_NOT_FOUND : NO_ERROR;
+}
+
 pm::LONG WinLoadString(pm::HAB /*hab*/, pm::HMODULE module, pm::ULONG id, pm::LONG bufferSize,
                        char* buffer) {
   if (buffer == nullptr || bufferSize <= 0) return 0;

@@ -23,6 +23,12 @@ pm::ULONG DosLoadModule(char* failName, pm::ULONG failNameBytes, const char* mod
 // Releases a handle from DosLoadModule. Returns ERROR_INVALID_HANDLE for an unknown handle.
 pm::ULONG DosFreeModule(pm::HMODULE module);
 
+// Finds the function `name` of a loaded module and stores its address in *address
+// (ordinal must be 0: functions are found by name). NO_ERROR, or ERROR_INVALID_HANDLE for
+// an unknown module, ERROR_PROC_NOT_FOUND when the module has no such function.
+inline constexpr pm::ULONG ERROR_PROC_NOT_FOUND = 127;
+pm::ULONG DosQueryProcAddr(pm::HMODULE module, pm::ULONG ordinal, const char* name, void** address);
+
 // Copies string `id` of resource module `module` into `buffer`, cut to bufferSize - 1 bytes on
 // a UTF-8 character boundary and always NUL-terminated. Returns the number of bytes copied;
 // 0 when there is no such string (the buffer then holds the empty text) or no room at all.

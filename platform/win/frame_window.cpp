@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/win/accel_table.h"
+#include "platform/win/dialog_controls.h"
 #include "platform/win/frame_widgets.h"
 #include "platform/win/help_instance.h"
 #include "platform/win/menu_template.h"
@@ -232,6 +233,7 @@ pm::USHORT WinQueryWindowUShort(pm::HWND hwnd, pm::LONG index) {
 pm::BOOL WinSetWindowText(pm::HWND hwnd, const char* text) {
   Window* window = FindWindow(hwnd);
   if (window == nullptr || window->widget == nullptr) return pm::kFalse;
+  if (window->control != nullptr) return SetControlText(*window, text) ? pm::kTrue : pm::kFalse;
   window->widget->setWindowTitle(QString::fromUtf8(text == nullptr ? "" : text));
   return pm::kTrue;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/win/dialog_controls.h"
 #include "platform/win/frame_widgets.h"
 #include "platform/win/module_resources.h"
 #include "platform/win/window_table.h"
@@ -57,7 +58,23 @@ pm::BOOL WinEndPaint(pm::HPS hps) { return Spaces().erase(hps) != 0 ? pm::kTrue 
 pm::HPS WinGetPS(pm::HWND hwnd) {
   Window* window = FindWindow(hwnd);
   if (window == nullptr || window->widget == nullptr) return 0;
+  if (ControlData* control = window->control.get()) {
+    if (control->paintEvent != nullptr) {
+      // During the control's paint, after it painted itself: draw on it.
+      if (control->painter == nullptr) control->painter = new QPainter(window->widget);
+      return NewSpace(window->widget, control->painter);
+    }
+    control->overdraw.clear();  // what is drawn now is drawn over the control as it stands
+  }
   return NewSpace(window->widget, nullptr);
+}
+
+bool PresentationSpaceOf(pm::HPS hps, QWidget** widget, QPainter** painter) {
+  PresentationSpace* space = FindSpace(hps);
+  if (space == nullptr) return false;
+  *widget = space->widget;
+  *painter = space->painter;
+  return true;
 }
 
 pm::BOOL WinReleasePS(pm::HPS hps) { return WinEndPaint(hps); }

@@ -5,6 +5,9 @@
 // lower-left corner upwards, as the procedures expect.
 #pragma once
 
+#include <QPainter>
+#include <QWidget>
+
 #include "platform/win/win_defs.h"
 
 namespace quarvel::platform::win {
@@ -13,6 +16,8 @@ pm::HPS WinBeginPaint(pm::HWND hwnd, pm::HPS hps, pm::RECTL* update);
 pm::BOOL WinEndPaint(pm::HPS hps);
 pm::HPS WinGetPS(pm::HWND hwnd);
 pm::BOOL WinReleasePS(pm::HPS hps);
+// The window and the painter (null outside a paint) behind a presentation space.
+bool PresentationSpaceOf(pm::HPS hps, QWidget** widget, QPainter** painter);
 
 // Bitmap `id` of the module, stretched to cx by cy (its own size when both are 0).
 // 0 when the module has no such bitmap.

@@ -38,6 +38,12 @@ void StopRecording() {
   r.on = false;
 }
 
+bool IsRecording() {
+  Record& r = TheRecord();
+  const std::lock_guard lock(r.mutex);
+  return r.on;
+}
+
 std::vector<Post> Posts() {
   Record& r = TheRecord();
   const std::lock_guard lock(r.mutex);

@@ -28,6 +28,7 @@ struct MessageBoxShown {
 // recording, message boxes are not shown: each answers `answer`.
 void StartRecording(pm::ULONG messageBoxAnswer = pm::MBID_OK);
 void StopRecording();
+bool IsRecording();
 
 std::vector<Post> Posts();
 std::vector<MessageBoxShown> MessageBoxes();

@@ -17,11 +17,13 @@
 
 namespace quarvel::platform::win {
 
-enum class WindowKind { kFrame, kClient, kMenu, kHelp, kControl };
+enum class WindowKind { kFrame, kClient, kMenu, kHelp, kControl, kDialog };
 
 struct FrameData;  // frame_window.h
 struct MenuData;   // menu_window.h
 struct HelpData;   // help_instance.h
+struct DialogData;   // dialog_window.h
+struct ControlData;  // dialog_controls.h
 
 struct Window {
   pm::HWND handle = 0;
@@ -33,11 +35,14 @@ struct Window {
   pm::PFNWP procedure = nullptr;
   QPointer<QWidget> widget;
   std::map<pm::LONG, pm::USHORT> words;  // WinSetWindowUShort
+  std::map<pm::LONG, void*> pointers;     // WinSetWindowPtr
   std::vector<pm::HWND> children;
 
   std::shared_ptr<FrameData> frame;  // set for frames
   std::shared_ptr<MenuData> menu;    // set for menus
   std::shared_ptr<HelpData> help;    // set for help instances
+  std::shared_ptr<DialogData> dialog;    // set for dialogs
+  std::shared_ptr<ControlData> control;  // set for the controls of a dialog
 };
 
 inline constexpr pm::HWND kOwnHandleBit = 0x80000000u;

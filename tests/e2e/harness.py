@@ -61,8 +61,12 @@ class Window:
 
 
 class Session:
-    def __init__(self, test):
+    """window_manager: "openbox" (with the test configuration), or None for a bare X server,
+    where windows are found among the root's children and the focus is the active window."""
+
+    def __init__(self, test, window_manager="openbox"):
         self.test = test
+        self.window_manager = window_manager
         self.tmp = tempfile.mkdtemp(prefix="qv-e2e-")
         test.addCleanup(self.close)
         self.processes = []
@@ -96,6 +100,8 @@ class Session:
             number += chunk
         os.close(read_end)
         self.env["DISPLAY"] = ":" + number.decode().strip()
+        if self.window_manager is None:
+            return
         # On a loaded machine openbox now and then gives up at once (exit 1, nothing said):
         # start it again, a few times, before calling the desktop broken.
         for attempt in range(3):
@@ -167,7 +173,10 @@ class Session:
         index = len(self.processes)
         _, log = self._spawn(args, "window-%d.log" % index)
         ids = wait_for(lambda: self._window_ids(log, count), "window %r to open" % title)
-        listed = lambda: all(w in self.client_list() for w in ids)
+        if self.window_manager is None:
+            listed = lambda: all(self.viewable(w) for w in ids)
+        else:
+            listed = lambda: all(w in self.client_list() for w in ids)
         wait_for(listed, "window %r to be managed" % title)
         return [Window(self, w, log) for w in ids]
 
@@ -209,7 +218,11 @@ class Session:
         self.xdotool("key", combo)
 
     def activate(self, window):
-        self.xdotool("windowactivate", "--sync", str(window.id))
+        if self.window_manager is None:
+            self.xdotool("windowraise", str(window.id))
+            self.xdotool("windowfocus", "--sync", str(window.id))
+        else:
+            self.xdotool("windowactivate", "--sync", str(window.id))
         wait_for(lambda: self.active() == window.id, "window %#x to become active" % window.id)
 
     def client_list(self):
@@ -217,6 +230,10 @@ class Session:
                                                 self.xprop("-root", "_NET_CLIENT_LIST"))]
 
     def active(self):
+        if self.window_manager is None:  # the focus window
+            focus = subprocess.run(["xdotool", "getwindowfocus"], env=self.env,
+                                   capture_output=True, text=True).stdout.strip()
+            return int(focus) if focus.isdigit() else 0
         found = re.search(r"window id # (0x[0-9a-f]+)", self.xprop("-root", "_NET_ACTIVE_WINDOW"))
         return int(found.group(1), 16) if found else 0
 
@@ -224,6 +241,24 @@ class Session:
         wait_for(lambda: self.active() == window.id,
                  "window %#x to become active (active: %#x)" % (window.id, self.active()),
                  timeout)
+
+    def viewable(self, wid):
+        return "IsViewable" in subprocess.run(["xwininfo", "-id", str(wid)], env=self.env,
+                                              capture_output=True, text=True,
+                                              errors="replace").stdout
+
+    def top_of(self, windows):
+        """Which of `windows` is highest in the stacking order."""
+        if self.window_manager is None:
+            # xwininfo lists the root's children top first.
+            text = subprocess.run(["xwininfo", "-root", "-children"], env=self.env,
+                                  capture_output=True, text=True, errors="replace").stdout
+            order = [int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+)", text, re.M)]
+        else:
+            order = [int(w, 16) for w in re.findall(
+                r"0x[0-9a-f]+", self.xprop("-root", "_NET_CLIENT_LIST_STACKING"))][::-1]
+        ids = {w.id: w for w in windows}
+        return next((ids[w] for w in order if w in ids), None)
 
     def window_states(self, wid):
         """The window's _NET_WM_STATE atoms, without the _NET_WM_STATE_ prefix."""

@@ -85,6 +85,8 @@ int main() {
     std::fprintf(stderr, "qv_testhost: %s\n", error.c_str());
     return 1;
   }
+  platform::input::InputHook* hook = input.get();
+  engine::SetDefinitionsChangedNotice([hook] { hook->DefinitionsChanged(); });
   std::printf("ready\n");
   std::fflush(stdout);
 
@@ -97,6 +99,7 @@ int main() {
     std::printf("reloaded\n");
     std::fflush(stdout);
   }
+  engine::SetDefinitionsChangedNotice(nullptr);
   input.reset();
   engine::SetHookServices({});
   return 0;

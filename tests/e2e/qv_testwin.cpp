@@ -6,6 +6,7 @@
 //     --wm-name-only   set WM_NAME (Latin-1) only, no _NET_WM_NAME
 //     --hostile        append 1,000 bytes of invalid UTF-8 and control characters
 //     --skip-taskbar   ask to be left out of the switch list
+//     --no-input       refuse the keyboard focus (WM_HINTS input False), as xclock does
 //     --grab KC:MODS   hold a passive grab of keycode KC with modifiers MODS on the root
 //
 // Lines: "window 0x1a00001", "press <keycode> <state-hex> <send_event>",
@@ -28,6 +29,7 @@ struct Options {
   bool wmNameOnly = false;
   bool hostile = false;
   bool skipTaskbar = false;
+  bool noInput = false;
   int grabKeycode = 0;
   unsigned grabModifiers = 0;
 };
@@ -43,6 +45,8 @@ bool Parse(int argc, char** argv, Options& options) {
       options.hostile = true;
     } else if (arg == "--skip-taskbar") {
       options.skipTaskbar = true;
+    } else if (arg == "--no-input") {
+      options.noInput = true;
     } else if (arg == "--grab" && i + 1 < argc) {
       if (std::sscanf(argv[++i], "%d:%x", &options.grabKeycode, &options.grabModifiers) != 2) {
         return false;
@@ -98,7 +102,7 @@ xcb_window_t OpenWindow(xcb_connection_t* c, xcb_ewmh_connection_t& ewmh, xcb_sc
     xcb_ewmh_set_wm_state(&ewmh, window, 1, &state);
   }
   xcb_icccm_wm_hints_t hints{};
-  xcb_icccm_wm_hints_set_input(&hints, 1);
+  xcb_icccm_wm_hints_set_input(&hints, options.noInput ? 0 : 1);
   xcb_icccm_wm_hints_set_normal(&hints);
   xcb_icccm_set_wm_hints(c, window, &hints);
   xcb_map_window(c, window);
@@ -111,7 +115,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options)) {
     std::fprintf(stderr, "usage: qv_testwin [--count N] [--wm-name-only] [--hostile] "
-                         "[--skip-taskbar] [--grab KC:MODS] TITLE\n");
+                         "[--skip-taskbar] [--no-input] [--grab KC:MODS] TITLE\n");
     return 2;
   }
   int screenNumber = 0;

@@ -1,6 +1,7 @@
 """A running quarvel takes what qvsetup changes in the profile, without a restart: a key
 bound while it runs works within a second, an unbound one reaches the focused window
-again, and a profile damaged by another program is not taken."""
+again, and a profile damaged by another program is not taken. While the key definition
+dialog is open a change waits: Cancel takes it, OK writes the dialog's definitions over it."""
 
 import os
 import subprocess
@@ -86,13 +87,49 @@ class LiveReload(unittest.TestCase):
         x.activate(self.editor)
         self.assertLess(self.press_until_switched(), harness.TIMEOUT)
 
-    def _message_box(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                str(self.x.quarvel.pid), "--name", "^Quarvel$"],
+    def open_key_dialog(self):
+        x = self.x
+        x.press_until("ctrl+shift+0", x.main_active, "the main window to be shown")
+        x.press("ctrl+d")
+        return harness.wait_for(lambda: self._window_named("^Key Definitions$"), "the dialog")
+
+    def close_key_dialog(self, key):
+        dialog = self._window_named("^Key Definitions$")
+        self.x.xdotool("windowactivate", "--sync", str(dialog))
+        self.x.press(key)
+        harness.wait_for(lambda: not self._window_named("^Key Definitions$"), "the dialog to close")
+
+    def test_a_change_waits_while_the_dialog_is_open_and_cancel_takes_it(self):
+        self.open_key_dialog()
+        self.qvsetup("Ctrl+Shift+A", "TARGET")
+        self.close_key_dialog("Escape")
+        self.x.activate(self.editor)
+        self.press_until_switched()
+
+    def test_ok_writes_the_dialogs_definitions_over_a_change_made_meanwhile(self):
+        self.open_key_dialog()
+        self.qvsetup("Ctrl+Shift+A", "TARGET")
+        self.close_key_dialog("Return")
+        listed = subprocess.run([QVSETUP, "/Display"], env=self.x.env, capture_output=True,
+                                text=True).stdout
+        self.assertNotIn("TARGET", listed)
+        # The program's own write is not read back: the key stays unbound.
+        self.x.activate(self.editor)
+        self.x.press("ctrl+shift+a")
+        self.x.settle(self.editor)
+        self.assertEqual(len(self.editor.pressed("a")), 1)
+        self.assertEqual(self.x.active(), self.editor.id)
+
+    def _window_named(self, pattern):
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                str(self.x.quarvel.pid), "--name", pattern],
                                env=self.x.env, capture_output=True, text=True).stdout.split()
+        return int(found[0]) if found else None
+
+    def _message_box(self):
         # The main window is hidden (letter h): a visible window of that name is the box.
-        boxes = [int(w) for w in found if int(w) != self.x.main]
-        return boxes[0] if boxes else None
+        box = self._window_named("^Quarvel$")
+        return box if box != self.x.main else None
 
 
 if __name__ == "__main__":

@@ -15,6 +15,10 @@ void WindowCache::Apply(const xcb_generic_event_t& event) {
   switch (event.response_type & 0x7F) {
     case XCB_PROPERTY_NOTIFY: {
       const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+      if (notify.window == context_.root) {
+        if (notify.atom == context_.ewmh._NET_SUPPORTING_WM_CHECK) context_.managerStale = true;
+        return;
+      }
       auto it = entries_.find(notify.window);
       if (it == entries_.end()) return;
       const xcb_ewmh_connection_t& ewmh = context_.ewmh;
@@ -35,9 +39,12 @@ void WindowCache::Apply(const xcb_generic_event_t& event) {
       if (it != entries_.end()) it->second.stale = true;
       return;
     }
-    case XCB_DESTROY_NOTIFY:
-      entries_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+    case XCB_DESTROY_NOTIFY: {
+      const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+      if (window == context_.managerCheck) context_.managerStale = true;  // the manager ended
+      entries_.erase(window);
       return;
+    }
     default: return;  // errors of requests sent without a check need no answer
   }
 }
@@ -50,7 +57,13 @@ void WindowCache::ApplyEvents() {
 }
 
 void WindowCache::Update(RootState& root, std::size_t limit) {
-  FetchRootState(context_, root);
+  ApplyEvents();
+  if (context_.managerStale) context_.CheckManager();
+  if (context_.EwmhManager()) {
+    FetchRootState(context_, root);
+  } else {
+    topLevel_.Fetch(root);
+  }
   ApplyEvents();  // everything the server sent before its replies is here now
 
   const std::size_t listed = std::min(root.clients.size(), limit);

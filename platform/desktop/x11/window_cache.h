@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/desktop/x11/top_level_clients.h"
 #include "platform/desktop/x11/window_snapshot.h"
 #include "platform/desktop/x11/x11_context.h"
 
@@ -21,10 +22,11 @@ namespace quarvel::platform::x11 {
 
 class WindowCache {
  public:
-  explicit WindowCache(X11Context& context) : context_(context) {}
+  explicit WindowCache(X11Context& context) : context_(context), topLevel_(context) {}
 
-  // Reads the root's properties into `root` and brings the states of its first `limit`
-  // clients up to date. Clients that turn out to be gone are dropped from the cache.
+  // Reads the root's properties into `root` (without an EWMH window manager, the clients
+  // found among the root's children) and brings the states of its first `limit` clients
+  // up to date. Clients that turn out to be gone are dropped from the cache.
   void Update(RootState& root, std::size_t limit);
 
   // Applies the events that have arrived so far.
@@ -41,6 +43,7 @@ class WindowCache {
   void Apply(const xcb_generic_event_t& event);
 
   X11Context& context_;
+  TopLevelClients topLevel_;
   std::unordered_map<xcb_window_t, Entry> entries_;
   std::vector<xcb_window_t> toFetch_;
   std::vector<WindowState> fetched_;

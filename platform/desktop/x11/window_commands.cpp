@@ -43,13 +43,32 @@ void RequestMap(X11Context& context, xcb_window_t window) {
   Discard(context, xcb_map_window_checked(context.connection, window));
 }
 
+void RequestRaise(X11Context& context, xcb_window_t window) {
+  // A window manager gets this as a ConfigureRequest for its frame and restacks the frame.
+  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+  Discard(context, xcb_configure_window_checked(context.connection, window,
+                                                XCB_CONFIG_WINDOW_STACK_MODE, &above));
+}
+
 void RequestActivate(X11Context& context, const WindowState& window, std::uint32_t currentDesktop,
                      xcb_window_t currentActive, xcb_timestamp_t time) {
-  if (window.desktop != kAllDesktops && window.desktop != currentDesktop) {
-    xcb_ewmh_request_change_current_desktop(&context.ewmh, context.screen, window.desktop, time);
+  if (context.EwmhManager()) {
+    if (window.desktop != kAllDesktops && window.desktop != currentDesktop) {
+      xcb_ewmh_request_change_current_desktop(&context.ewmh, context.screen, window.desktop,
+                                              time);
+    }
+    xcb_ewmh_request_change_active_window(&context.ewmh, context.screen, window.window,
+                                          XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, time, currentActive);
+    RequestRaise(context, window.window);
+    return;
   }
-  xcb_ewmh_request_change_active_window(&context.ewmh, context.screen, window.window,
-                                        XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, time, currentActive);
+  if (!window.mapped || window.iconic) RequestMap(context, window.window);
+  RequestRaise(context, window.window);
+  if (window.acceptsFocus) {
+    Discard(context, xcb_set_input_focus_checked(context.connection,
+                                                 XCB_INPUT_FOCUS_POINTER_ROOT, window.window,
+                                                 time));
+  }
 }
 
 }  // namespace quarvel::platform::x11

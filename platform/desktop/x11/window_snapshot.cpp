@@ -20,6 +20,7 @@ struct PendingWindow {
   xcb_get_property_cookie_t netState;
   xcb_get_property_cookie_t wmState;
   xcb_get_property_cookie_t desktop;
+  xcb_get_property_cookie_t hints;
 };
 
 // Frees an error returned in place of a reply.
@@ -34,6 +35,7 @@ PendingWindow SendRequests(X11Context& context, xcb_window_t window) {
   pending.wmState =
       xcb_get_property(context.connection, 0, window, context.wmState, context.wmState, 0, 2);
   pending.desktop = xcb_ewmh_get_wm_desktop(&context.ewmh, window);
+  pending.hints = xcb_icccm_get_wm_hints(context.connection, window);
   return pending;
 }
 
@@ -110,6 +112,17 @@ void ReadDesktop(X11Context& context, const PendingWindow& pending, WindowState&
   Forget(error);
 }
 
+void ReadHints(X11Context& context, const PendingWindow& pending, WindowState& state) {
+  xcb_generic_error_t* error = nullptr;
+  xcb_icccm_wm_hints_t hints;
+  context.counter.BeforeWait(pending.hints.sequence);
+  if (xcb_icccm_get_wm_hints_reply(context.connection, pending.hints, &hints, &error) != 0 &&
+      (hints.flags & XCB_ICCCM_WM_HINT_INPUT) != 0) {
+    state.acceptsFocus = hints.input != 0;
+  }
+  Forget(error);
+}
+
 // Collects one window's replies; false when the window is gone (its other replies are
 // collected all the same, so that none is left queued).
 bool Collect(X11Context& context, const PendingWindow& pending, WindowState& state) {
@@ -124,6 +137,7 @@ bool Collect(X11Context& context, const PendingWindow& pending, WindowState& sta
   ReadNetState(context, pending, state);
   ReadIcccmState(context, pending, state);
   ReadDesktop(context, pending, state);
+  ReadHints(context, pending, state);
   const bool exists = attributes != nullptr;
   std::free(attributes);
   return exists;

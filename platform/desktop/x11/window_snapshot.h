@@ -26,6 +26,7 @@ struct WindowState {
   bool maximizedHorz = false;
   bool iconic = false;       // ICCCM IconicState (also windows on other desktops)
   bool mapped = false;
+  bool acceptsFocus = true;  // WM_HINTS input; xclock and xeyes say False
   std::uint32_t desktop = kAllDesktops;
 
   bool Minimized(bool hiddenSupported) const { return hiddenSupported ? hidden : iconic; }
@@ -41,7 +42,8 @@ struct RootState {
   std::uint32_t currentDesktop = 0;
 };
 
-// Fills `root`; false (and `root` emptied) when the window manager publishes no list.
+// Fills `root` from the EWMH window manager's properties; false (and `root` emptied) when
+// the window manager publishes no list.
 bool FetchRootState(X11Context& context, RootState& root);
 
 // Fills `out` with the state of each window, in order. Windows that no longer exist are

@@ -30,7 +30,37 @@ bool Supports(X11Context& context, xcb_atom_t atom) {
   return found;
 }
 
+// The window `window`'s _NET_SUPPORTING_WM_CHECK, XCB_NONE when it has none or is gone.
+xcb_window_t SupportingCheck(X11Context& context, xcb_window_t window) {
+  xcb_window_t check = XCB_NONE;
+  xcb_generic_error_t* error = nullptr;
+  const xcb_get_property_cookie_t cookie =
+      xcb_ewmh_get_supporting_wm_check(&context.ewmh, window);
+  context.counter.BeforeWait(cookie.sequence);
+  if (xcb_ewmh_get_supporting_wm_check_reply(&context.ewmh, cookie, &check, &error) == 0) {
+    check = XCB_NONE;
+  }
+  std::free(error);
+  return check;
+}
+
 }  // namespace
+
+void X11Context::CheckManager() {
+  managerStale = false;
+  const xcb_window_t check = SupportingCheck(*this, root);
+  // A live manager's check window names itself; one left behind is gone or names nothing.
+  const bool live = check != XCB_NONE && SupportingCheck(*this, check) == check;
+  if (live && check != managerCheck) {
+    // Its end (DestroyNotify) tells that the manager has gone.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_discard_reply(connection, xcb_change_window_attributes_checked(
+                                      connection, check, XCB_CW_EVENT_MASK, &mask)
+                                      .sequence);
+  }
+  managerCheck = live ? check : XCB_NONE;
+  hiddenSupported = live && Supports(*this, ewmh._NET_WM_STATE_HIDDEN);
+}
 
 X11Context::~X11Context() {
   if (connection == nullptr) return;
@@ -54,8 +84,11 @@ std::unique_ptr<X11Context> X11Context::Open(const char* display, std::string* e
   context->root = context->ewmh.screens[context->screen]->root;
   context->wmState = InternAtom(context->connection, "WM_STATE");
   context->wmChangeState = InternAtom(context->connection, "WM_CHANGE_STATE");
-  context->hiddenSupported = Supports(*context, context->ewmh._NET_WM_STATE_HIDDEN);
   context->counter = RoundTripCounter(context->connection);
+  // A window manager that starts, ends or is replaced changes the root's check property.
+  const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(context->connection, context->root, XCB_CW_EVENT_MASK, &rootMask);
+  context->CheckManager();
   return context;
 }
 

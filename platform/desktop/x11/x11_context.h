@@ -22,6 +22,12 @@ struct X11Context {
   // Whether the window manager maintains _NET_WM_STATE_HIDDEN; if not, minimized falls
   // back to the ICCCM iconic state.
   bool hiddenSupported = false;
+  // The EWMH window manager's check window (_NET_SUPPORTING_WM_CHECK), XCB_NONE when no
+  // such manager runs: then the desktop finds the clients among the root's children and
+  // activates windows itself. Looked at again when `managerStale` is set, which the events
+  // about the root's property and the check window's end do.
+  xcb_window_t managerCheck = XCB_NONE;
+  bool managerStale = true;
   RoundTripCounter counter{nullptr};
 
   X11Context() = default;
@@ -32,6 +38,11 @@ struct X11Context {
   // Opens the display (null: $DISPLAY) and interns the atoms. Null, with `error` set, when
   // the display cannot be opened.
   static std::unique_ptr<X11Context> Open(const char* display, std::string* error);
+
+  bool EwmhManager() const { return managerCheck != XCB_NONE; }
+  // Finds out whether an EWMH window manager runs, and what it supports; a stale
+  // _NET_SUPPORTING_WM_CHECK left by a manager that has ended does not count.
+  void CheckManager();
 };
 
 }  // namespace quarvel::platform::x11

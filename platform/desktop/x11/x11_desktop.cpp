@@ -67,9 +67,20 @@ bool X11Desktop::StateOf(pm::HWND hwnd, x11::WindowState& state) {
 
 void X11Desktop::Flush() { xcb_flush(context_->connection); }
 
+xcb_window_t X11Desktop::SwitchedToWithoutFocus(xcb_window_t active) {
+  if (switchedTo_ == XCB_NONE) return XCB_NONE;
+  x11::WindowState state;
+  const bool stillInFront = (active == activeAtSwitch_ || active == XCB_NONE) &&
+                            QuerySwitchHandle(switchedTo_) != 0 && StateOf(switchedTo_, state) &&
+                            !state.Minimized(context_->hiddenSupported) && state.mapped;
+  if (!stillInFront) switchedTo_ = XCB_NONE;
+  return switchedTo_;
+}
+
 pm::HWND X11Desktop::QueryActiveWindow() {
   Refresh();
-  return root_.active;
+  const xcb_window_t inFront = SwitchedToWithoutFocus(root_.active);
+  return inFront != XCB_NONE ? inFront : root_.active;
 }
 
 pm::HSWITCH X11Desktop::QuerySwitchHandle(pm::HWND hwnd) {
@@ -174,6 +185,8 @@ bool X11Desktop::SwitchToProgram(pm::HSWITCH hswitch) {
   x11::RequestActivate(*context_, state, root.currentDesktop, root.active,
                        keyTime_.load(std::memory_order_relaxed));
   Flush();
+  switchedTo_ = state.acceptsFocus ? XCB_NONE : state.window;
+  activeAtSwitch_ = root.active;
   return true;
 }
 

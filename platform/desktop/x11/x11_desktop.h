@@ -1,7 +1,8 @@
-// The desktop on a live X server with an EWMH window manager.
+// The desktop on a live X server, with an EWMH window manager or without one.
 //
-// The switch list is _NET_CLIENT_LIST in its order; a window's switch handle is its window
-// id. A count query of the switch list takes a snapshot of the whole list with every
+// The switch list is _NET_CLIENT_LIST in its order (without an EWMH manager, the clients
+// found among the root's children, see top_level_clients.h); a window's switch handle is
+// its window id. A count query of the switch list takes a snapshot of the whole list with every
 // title and state: one round trip for the root's properties, plus one, pipelined, for the
 // windows that are new or changed since the last snapshot (see window_cache.h). The
 // contents query, window states and actions of the same key press are answered from that
@@ -10,6 +11,11 @@
 //
 // The desktop owns its connection. Calls come from one thread at a time (the engine lock);
 // BeginKeyPress may come from the input thread at any time.
+//
+// A window that refuses the keyboard focus (WM_HINTS input False) is brought to the front
+// by a switch but never becomes the focused window, so the active window stays what it
+// was. Until the active window changes, such a window counts as active: it is the one in
+// front, and a cycle over windows of one name then goes on past it.
 #pragma once
 
 #include <atomic>
@@ -64,6 +70,8 @@ class X11Desktop final : public Desktop {
   // window does not exist (or the connection is broken).
   bool StateOf(pm::HWND hwnd, x11::WindowState& state);
   void Flush();
+  // The window last switched to, while it counts as active (see above); else XCB_NONE.
+  xcb_window_t SwitchedToWithoutFocus(xcb_window_t active);
 
   std::unique_ptr<x11::X11Context> context_;
   x11::RootState root_;
@@ -72,6 +80,9 @@ class X11Desktop final : public Desktop {
   bool haveRoot_ = false;
   x11::WindowCache cache_;
   std::vector<x11::WindowState> single_;  // scratch for one window's fetch
+
+  xcb_window_t switchedTo_ = XCB_NONE;  // refuses the focus
+  xcb_window_t activeAtSwitch_ = XCB_NONE;
 
   std::atomic<std::uint32_t> keyTime_{0};
   std::atomic<std::uint64_t> press_{1};

@@ -1,0 +1,500 @@
+#include "platform/win/dialog_controls.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <cstring>
+
+#include "platform/win/frame_window.h"
+#include "platform/win/messages.h"
+#include "platform/win/pointers.h"
+
+namespace quarvel::platform::win {
+
+namespace {
+
+// While a QuietScope lives, the layer's own changes to the control notify nobody.
+class QuietScope {
+ public:
+  explicit QuietScope(ControlData& data) : data_(data) { ++data_.quiet; }
+  ~QuietScope() { --data_.quiet; }
+  QuietScope(const QuietScope&) = delete;
+  QuietScope& operator=(const QuietScope&) = delete;
+
+ private:
+  ControlData& data_;
+};
+
+ControlKind KindOf(QWidget* widget) {
+  if (qobject_cast<QListWidget*>(widget) != nullptr) return ControlKind::kListBox;
+  if (qobject_cast<QComboBox*>(widget) != nullptr) return ControlKind::kComboBox;
+  if (qobject_cast<QLineEdit*>(widget) != nullptr) return ControlKind::kEntryField;
+  if (qobject_cast<QCheckBox*>(widget) != nullptr) return ControlKind::kCheckBox;
+  if (qobject_cast<QRadioButton*>(widget) != nullptr) return ControlKind::kRadioButton;
+  if (qobject_cast<QPushButton*>(widget) != nullptr) return ControlKind::kPushButton;
+  if (qobject_cast<QLabel*>(widget) != nullptr) return ControlKind::kStatic;
+  return ControlKind::kOther;
+}
+
+Window* ControlWindow(pm::HWND hwnd) {
+  Window* window = FindWindow(hwnd);
+  return window != nullptr && window->control != nullptr && window->widget != nullptr ? window : nullptr;
+}
+
+// Tells the dialog about its control, unless the layer is changing it quietly.
+void Notify(pm::HWND control, pm::USHORT code) {
+  Window* window = ControlWindow(control);
+  if (window == nullptr || window->control->quiet > 0) return;
+  WinSendMsg(window->owner, pm::WM_CONTROL,
+             pm::MpFrom2Short(static_cast<pm::USHORT>(window->id), code), control);
+}
+
+QString FromUtf8(pm::MPARAM text) {
+  return QString::fromUtf8(text == 0 ? "" : reinterpret_cast<const char*>(text));
+}
+
+// The line edit of a combo box or entry field; null for other kinds.
+QLineEdit* LineEditOf(const Window& window) {
+  if (auto* combo = qobject_cast<QComboBox*>(window.widget.data())) return combo->lineEdit();
+  return qobject_cast<QLineEdit*>(window.widget.data());
+}
+
+// Cuts a UTF-8 text to `limit` bytes without splitting a character.
+QString CutToBytes(const QString& text, std::size_t limit) {
+  QByteArray bytes = text.toUtf8();
+  if (static_cast<std::size_t>(bytes.size()) <= limit) return text;
+  std::size_t length = limit;
+  while (length > 0 && (static_cast<unsigned char>(bytes[static_cast<qsizetype>(length)]) & 0xC0) == 0x80) {
+    --length;
+  }
+  bytes.truncate(static_cast<qsizetype>(length));
+  return QString::fromUtf8(bytes);
+}
+
+int SortedPosition(int count, const std::function<QString(int)>& textAt, const QString& text) {
+  int position = 0;
+  while (position < count && QString::compare(textAt(position), text, Qt::CaseInsensitive) <= 0) ++position;
+  return position;
+}
+
+// The items of a list box or of a combo box's list, through one face.
+struct ItemList {
+  QListWidget* list = nullptr;
+  QComboBox* combo = nullptr;
+
+  int Count() const { return list != nullptr ? list->count() : combo->count(); }
+  QString Text(int index) const {
+    return list != nullptr ? list->item(index)->text() : combo->itemText(index);
+  }
+  void Insert(int index, const QString& text) const {
+    if (list != nullptr) list->insertItem(index, text);
+    else combo->insertItem(index, text);
+  }
+  void SetText(int index, const QString& text) const {
+    if (list != nullptr) list->item(index)->setText(text);
+    else combo->setItemText(index, text);
+  }
+};
+
+pm::MRESULT ListMessage(Window& window, const ItemList& items, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
+  ControlData& data = *window.control;
+  const int count = items.Count();
+  switch (msg) {
+    case pm::LM_QUERYITEMCOUNT: return static_cast<pm::MRESULT>(count);
+    case pm::LM_INSERTITEM: {
+      const QString text = FromUtf8(mp2);
+      const pm::USHORT where = pm::Short1FromMp(mp1);
+      int index = where == pm::LIT_END ? count
+                  : where == pm::LIT_SORTASCENDING
+                      ? SortedPosition(count, [&](int i) { return items.Text(i); }, text)
+                      : std::min<int>(where, count);
+      QuietScope quiet(data);
+      if (items.combo != nullptr) {
+        // Filling the list leaves the entry field as it is.
+        const QString entry = items.combo->currentText();
+        items.Insert(index, text);
+        items.combo->setCurrentIndex(-1);
+        items.combo->setEditText(entry);
+      } else {
+        items.Insert(index, text);
+      }
+      return static_cast<pm::MRESULT>(index);
+    }
+    case pm::LM_DELETEALL: {
+      QuietScope quiet(data);
+      if (items.list != nullptr) items.list->clear();
+      else {
+        const QString entry = items.combo->currentText();
+        items.combo->clear();
+        items.combo->setEditText(entry);
+      }
+      return pm::kTrue;
+    }
+    case pm::LM_SETITEMTEXT: {
+      const int index = static_cast<int>(pm::Short1FromMp(mp1));
+      if (index >= count) return pm::kFalse;
+      items.SetText(index, FromUtf8(mp2));
+      return pm::kTrue;
+    }
+    case pm::LM_QUERYITEMTEXT: {
+      const int index = static_cast<int>(pm::Short1FromMp(mp1));
+      const std::size_t limit = pm::Short2FromMp(mp1);
+      char* buffer = reinterpret_cast<char*>(mp2);
+      if (buffer == nullptr || limit == 0) return 0;
+      if (index >= count) {
+        buffer[0] = '\0';
+        return 0;
+      }
+      return CopyTextCut(items.Text(index).toStdString(), buffer, limit);
+    }
+    case pm::LM_SEARCHSTRING: {
+      const pm::USHORT flags = pm::Short1FromMp(mp1);
+      const pm::USHORT start = pm::Short2FromMp(mp1);
+      const Qt::CaseSensitivity sense =
+          (flags & pm::LSS_CASESENSITIVE) != 0 ? Qt::CaseSensitive : Qt::CaseInsensitive;
+      const QString text = FromUtf8(mp2);
+      for (int i = start == pm::LIT_FIRST ? 0 : start + 1; i < count; ++i) {
+        if (QString::compare(items.Text(i), text, sense) == 0) return static_cast<pm::MRESULT>(i);
+      }
+      return pm::LIT_NONE;
+    }
+    case pm::LM_SELECTITEM: {
+      const int index = static_cast<int>(pm::Short1FromMp(mp1));
+      if (index >= count) return pm::kFalse;
+      if (items.list == nullptr) {
+        items.combo->setCurrentIndex(mp2 != 0 ? index : -1);  // sets the entry: CBN_EFCHANGE
+        return pm::kTrue;
+      }
+      if (mp2 == 0) {
+        QuietScope quiet(data);
+        if (items.list->currentRow() == index) items.list->setCurrentRow(-1);
+        return pm::kTrue;
+      }
+      if (items.list->currentRow() == index) {
+        items.list->item(index)->setSelected(true);
+        Notify(window.handle, pm::LN_SELECT);  // selecting the selected item reports it again
+      } else {
+        items.list->setCurrentRow(index);  // reports LN_SELECT through currentRowChanged
+      }
+      return pm::kTrue;
+    }
+    case pm::LM_QUERYSELECTION: {
+      if (items.list == nullptr) {
+        const int current = items.combo->currentIndex();
+        return current < 0 ? pm::LIT_NONE : static_cast<pm::MRESULT>(current);
+      }
+      const int current = items.list->currentRow();
+      return current < 0 || !items.list->item(current)->isSelected() ? pm::LIT_NONE
+                                                                      : static_cast<pm::MRESULT>(current);
+    }
+    default: return 0;
+  }
+}
+
+pm::MRESULT ButtonMessage(Window& window, pm::ULONG msg, pm::MPARAM mp1) {
+  auto* button = qobject_cast<QAbstractButton*>(window.widget.data());
+  if (button == nullptr) return 0;
+  switch (msg) {
+    case pm::BM_QUERYCHECK:
+      if (auto* box = qobject_cast<QCheckBox*>(button); box != nullptr && box->isTristate()) {
+        return box->checkState() == Qt::PartiallyChecked ? 2 : box->isChecked() ? 1 : 0;
+      }
+      return button->isChecked() ? 1 : 0;
+    case pm::BM_SETCHECK: {
+      const bool wasChecked = button->isChecked();
+      const bool exclusive = button->autoExclusive();
+      // An exclusive radio button cannot be unchecked by Qt; PM lets the program do it.
+      if (pm::Short1FromMp(mp1) == 0 && exclusive) button->setAutoExclusive(false);
+      if (auto* box = qobject_cast<QCheckBox*>(button); box != nullptr && pm::Short1FromMp(mp1) == 2) {
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+      } else {
+        button->setChecked(pm::Short1FromMp(mp1) != 0);
+      }
+      button->setAutoExclusive(exclusive);
+      return wasChecked ? 1 : 0;
+    }
+    case pm::BM_SETHILITE: button->setDown(pm::Short1FromMp(mp1) != 0); return 0;
+    case pm::BM_SETDEFAULT:
+      if (auto* push = qobject_cast<QPushButton*>(button)) push->setDefault(pm::Short1FromMp(mp1) != 0);
+      return pm::kTrue;
+    default: return 0;
+  }
+}
+
+pm::MRESULT EntryMessage(Window& window, pm::ULONG msg, pm::MPARAM mp1) {
+  QLineEdit* edit = LineEditOf(window);
+  if (edit == nullptr) return 0;
+  switch (msg) {
+    case pm::EM_SETTEXTLIMIT: {
+      const std::size_t limit = pm::Short1FromMp(mp1);
+      window.control->textLimit = limit;
+      edit->setMaxLength(limit == 0 ? 32767 : static_cast<int>(limit));
+      return pm::kTrue;
+    }
+    case pm::EM_SETFIRSTCHAR:
+      edit->setCursorPosition(static_cast<int>(pm::Short1FromMp(mp1)));
+      return pm::kTrue;
+    default: return 0;
+  }
+}
+
+// Paints a push button through its procedure, so that a subclassed button can draw over
+// what the button painted.
+class PaintThroughProcedure final : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    Window* window = FindWindowOfWidget(static_cast<QWidget*>(object));
+    if (window == nullptr || window->control == nullptr) return false;
+    ControlData& data = *window->control;
+    if (data.ownPaint) return false;  // the button itself paints now
+    if (window->procedure == &DefaultControlProcedure && data.overdraw.empty()) return false;
+    auto* paint = static_cast<QPaintEvent*>(event);
+    data.paintEvent = paint;
+    if (!data.overdraw.empty()) {
+      // A picture the procedure drew outside a paint stands for this paint.
+      PaintControlItself(*window);
+      const std::vector<PendingPointer> pictures = std::move(data.overdraw);
+      data.overdraw.clear();
+      QPainter painter(window->widget);
+      for (const PendingPointer& picture : pictures) DrawPointerAt(painter, *window->widget, picture);
+    } else {
+      const pm::HWND handle = window->handle;
+      WinSendMsg(handle, pm::WM_PAINT, 0, 0);
+      window = FindWindow(handle);
+      if (window == nullptr || window->control == nullptr) return true;
+    }
+    delete window->control->painter;
+    window->control->painter = nullptr;
+    window->control->paintEvent = nullptr;
+    return true;
+  }
+
+  static void PaintControlItself(Window& window) {
+    ControlData& data = *window.control;
+    if (data.paintEvent == nullptr || data.ownPaint) return;
+    data.ownPaint = true;
+    QCoreApplication::sendEvent(window.widget, data.paintEvent);
+    data.ownPaint = false;
+  }
+};
+
+PaintThroughProcedure* PaintFilter() {
+  static auto* filter = new PaintThroughProcedure;
+  return filter;
+}
+
+void ConnectSignals(Window& control) {
+  const pm::HWND handle = control.handle;
+  QWidget* widget = control.widget;
+  switch (control.control->kind) {
+    case ControlKind::kListBox: {
+      auto* list = static_cast<QListWidget*>(widget);
+      QObject::connect(list, &QListWidget::currentRowChanged, [handle](int row) {
+        if (row >= 0) Notify(handle, pm::LN_SELECT);
+      });
+      QObject::connect(list, &QListWidget::itemActivated, [handle] { Notify(handle, pm::LN_ENTER); });
+      break;
+    }
+    case ControlKind::kComboBox:
+    case ControlKind::kEntryField: {
+      QLineEdit* edit = LineEditOf(control);
+      if (edit == nullptr) break;  // a combo box without an entry field reports nothing
+      QObject::connect(edit, &QLineEdit::textChanged, [handle](const QString& text) {
+        Window* window = ControlWindow(handle);
+        if (window == nullptr) return;
+        const std::size_t limit = window->control->textLimit;
+        if (limit != 0 && static_cast<std::size_t>(text.toUtf8().size()) > limit) {
+          LineEditOf(*window)->setText(CutToBytes(text, limit));  // reports the cut text
+          return;
+        }
+        Notify(handle, pm::CBN_EFCHANGE);
+      });
+      break;
+    }
+    case ControlKind::kCheckBox:
+    case ControlKind::kRadioButton:
+      QObject::connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::clicked,
+                       [handle] { Notify(handle, pm::BN_CLICKED); });
+      break;
+    case ControlKind::kPushButton: {
+      auto* button = static_cast<QPushButton*>(widget);
+      button->installEventFilter(PaintFilter());
+      QObject::connect(button, &QPushButton::pressed, [handle] { WinSendMsg(handle, pm::BM_SETHILITE, 1, 0); });
+      QObject::connect(button, &QPushButton::released, [handle] { WinSendMsg(handle, pm::BM_SETHILITE, 0, 0); });
+      QObject::connect(button, &QPushButton::clicked, [handle] {
+        Window* window = ControlWindow(handle);
+        if (window == nullptr) return;
+        const auto id = static_cast<pm::USHORT>(window->id);
+        if (window->control->helpButton) {
+          WinPostMsg(window->owner, pm::WM_HELP, id, 0);
+        } else {
+          WinPostMsg(window->owner, pm::WM_COMMAND, pm::MpFrom2Short(id, pm::CMDSRC_PUSHBUTTON), 0);
+        }
+      });
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+void BindControls(Window& dialog, QWidget* root) {
+  static const QRegularExpression idName(QStringLiteral("^id([0-9]{1,5})$"));
+  const pm::HWND dialogHandle = dialog.handle;
+  for (QWidget* widget : root->findChildren<QWidget*>()) {
+    const QRegularExpressionMatch match = idName.match(widget->objectName());
+    if (!match.hasMatch()) continue;
+    const auto id = static_cast<pm::ULONG>(match.captured(1).toUInt());
+    if (id == 0 || id > 0xFFFF || WinWindowFromID(dialogHandle, id) != 0) continue;
+    Window& control = CreateWindowRecord(WindowKind::kControl, &DefaultControlProcedure, dialogHandle, id);
+    control.owner = dialogHandle;
+    control.widget = widget;
+    control.control = std::make_shared<ControlData>();
+    control.control->kind = KindOf(widget);
+    control.control->helpButton = widget->property("help").toBool();
+    ConnectSignals(control);
+  }
+}
+
+pm::MRESULT DefaultControlProcedure(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
+  Window* window = ControlWindow(hwnd);
+  if (window == nullptr) return 0;
+  if (msg == pm::WM_PAINT) {
+    PaintThroughProcedure::PaintControlItself(*window);
+    return 0;
+  }
+  switch (window->control->kind) {
+    case ControlKind::kListBox:
+      return ListMessage(*window, {static_cast<QListWidget*>(window->widget.data()), nullptr}, msg, mp1, mp2);
+    case ControlKind::kComboBox:
+      if (msg >= pm::LM_QUERYITEMCOUNT && msg <= pm::LM_DELETEALL) {
+        return ListMessage(*window, {nullptr, static_cast<QComboBox*>(window->widget.data())}, msg, mp1, mp2);
+      }
+      return EntryMessage(*window, msg, mp1);
+    case ControlKind::kEntryField: return EntryMessage(*window, msg, mp1);
+    case ControlKind::kCheckBox:
+    case ControlKind::kRadioButton:
+    case ControlKind::kPushButton: return ButtonMessage(*window, msg, mp1);
+    default: return 0;
+  }
+}
+
+std::string ControlText(const Window& control) {
+  QWidget* widget = control.widget;
+  if (widget == nullptr) return {};
+  if (QLineEdit* edit = LineEditOf(control)) return edit->text().toStdString();
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text().toStdString();
+  return widget->windowTitle().toStdString();
+}
+
+bool SetControlText(Window& control, const char* text) {
+  QWidget* widget = control.widget;
+  if (widget == nullptr) return false;
+  QString value = QString::fromUtf8(text == nullptr ? "" : text);
+  if (QLineEdit* edit = LineEditOf(control)) {
+    if (control.control->textLimit != 0) value = CutToBytes(value, control.control->textLimit);
+    const pm::HWND handle = control.handle;
+    if (edit->text() == value) {
+      Notify(handle, pm::CBN_EFCHANGE);  // an unchanged text is still reported, as a typed one is
+    } else {
+      edit->setText(value);
+    }
+    return true;
+  }
+  if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(value);
+  else if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(value);
+  else widget->setWindowTitle(value);
+  return true;
+}
+
+pm::PFNWP WinSubclassWindow(pm::HWND hwnd, pm::PFNWP procedure) {
+  Window* window = FindWindow(hwnd);
+  if (window == nullptr || procedure == nullptr) return nullptr;
+  const pm::PFNWP previous = window->procedure;
+  window->procedure = procedure;
+  if (window->widget != nullptr) window->widget->update();
+  return previous;
+}
+
+pm::BOOL WinEnableWindow(pm::HWND hwnd, pm::BOOL enable) {
+  Window* window = FindWindow(hwnd);
+  if (window == nullptr || window->widget == nullptr) return pm::kFalse;
+  window->widget->setEnabled(enable != pm::kFalse);
+  return pm::kTrue;
+}
+
+pm::BOOL WinIsWindowEnabled(pm::HWND hwnd) {
+  Window* window = FindWindow(hwnd);
+  return window != nullptr && window->widget != nullptr && window->widget->isEnabled() ? pm::kTrue : pm::kFalse;
+}
+
+pm::BOOL WinEnableWindowUpdate(pm::HWND hwnd, pm::BOOL enable) {
+  Window* window = FindWindow(hwnd);
+  if (window == nullptr || window->widget == nullptr) return pm::kFalse;
+  window->widget->setUpdatesEnabled(enable != pm::kFalse);
+  return pm::kTrue;
+}
+
+pm::BOOL WinSetWindowPtr(pm::HWND hwnd, pm::LONG index, void* pointer) {
+  Window* window = FindWindow(hwnd);
+  if (window == nullptr) return pm::kFalse;
+  window->pointers[index] = pointer;
+  return pm::kTrue;
+}
+
+void* WinQueryWindowPtr(pm::HWND hwnd, pm::LONG index) {
+  Window* window = FindWindow(hwnd);
+  if (window == nullptr) return nullptr;
+  const auto found = window->pointers.find(index);
+  return found == window->pointers.end() ? nullptr : found->second;
+}
+
+pm::MRESULT WinSendDlgItemMsg(pm::HWND dialog, pm::ULONG id, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
+  const pm::HWND control = WinWindowFromID(dialog, id);
+  return control == 0 ? 0 : WinSendMsg(control, msg, mp1, mp2);
+}
+
+pm::BOOL WinSetDlgItemText(pm::HWND dialog, pm::ULONG id, const char* text) {
+  return WinSetWindowText(WinWindowFromID(dialog, id), text);
+}
+
+pm::ULONG WinQueryDlgItemText(pm::HWND dialog, pm::ULONG id, pm::LONG bufferBytes, char* buffer) {
+  return WinQueryWindowText(WinWindowFromID(dialog, id), bufferBytes, buffer);
+}
+
+pm::ULONG WinQueryWindowText(pm::HWND hwnd, pm::LONG bufferBytes, char* buffer) {
+  if (buffer == nullptr || bufferBytes <= 0) return 0;
+  buffer[0] = '\0';
+  Window* window = FindWindow(hwnd);
+  if (window == nullptr || window->widget == nullptr) return 0;
+  const std::string text =
+      window->control != nullptr ? ControlText(*window) : window->widget->windowTitle().toStdString();
+  return CopyTextCut(text, buffer, static_cast<std::size_t>(bufferBytes));
+}
+
+pm::ULONG CopyTextCut(const std::string& text, char* buffer, std::size_t bufferBytes) {
+  if (buffer == nullptr || bufferBytes == 0) return 0;
+  std::size_t length = std::min(text.size(), bufferBytes - 1);
+  while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+    --length;
+  }
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+  return static_cast<pm::ULONG>(length);
+}
+
+}  // namespace quarvel::platform::win
