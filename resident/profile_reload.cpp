@@ -139,6 +139,7 @@ ProfileReload::Outcome ProfileReload::Check() {
       engine::EngineLockGuard guard(engine::EngineLock());
       engine::Engine().definitions = previous;
     }
+    engine::NotifyDefinitionsChanged();  // the grabs follow the definitions back
     knowsContent_ = false;
     reread_.start();
     return last_ = Outcome::kChanging;

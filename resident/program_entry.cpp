@@ -1,5 +1,6 @@
 #include "resident/program_entry.h"
 
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
@@ -196,6 +197,8 @@ bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
     return false;
   }
   run.started = true;
+  // Desktops match the windows to quarvel.desktop, and so to its icon in the icon theme.
+  QGuiApplication::setDesktopFileName(QStringLiteral("quarvel"));
   state.queue = WinCreateMsgQueue(state.hab, 0);
   WatchEndSignals();
 

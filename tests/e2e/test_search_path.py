@@ -37,7 +37,8 @@ class SearchPath(unittest.TestCase):
             checked += 1
             for element in value.split(":"):
                 with self.subTest(file=os.path.relpath(path, BUILD_DIR), element=element):
-                    self.assertTrue(element.startswith("$ORIGIN/") or element.startswith("/"))
+                    self.assertTrue(element == "$ORIGIN" or element.startswith("$ORIGIN/")
+                                    or element.startswith("/"))
         self.assertGreater(checked, 0, "no program with a RUNPATH was found")
 
     def test_a_module_in_the_current_folder_is_not_loaded(self):
