@@ -1,5 +1,6 @@
 # Quick start: `make run` builds and starts Quarvel; `make test` builds and runs every test.
-# Both install missing Debian packages first (scripts/install-deps).
+# `make package` builds the Debian package. All install missing Debian packages first
+# (scripts/install-deps).
 
 # The build's own makes run below this one: without this, each of them announces every
 # directory it enters and leaves, burying the progress lines.
@@ -14,7 +15,7 @@ ifeq ($(CI),true)
 export QUARVEL_WERROR := ON
 endif
 
-.PHONY: all deps configure build run test bench reliability clean
+.PHONY: all deps configure build run test bench reliability package clean
 
 all: build
 
@@ -42,6 +43,12 @@ bench: build
 reliability: build
 	@QUARVEL_DEPS_EXTRA=fuzz scripts/install-deps
 	@python3 tests/reliability/run_reliability.py --build $(BUILD) $(RELIABILITY)
+
+# The Debian package, built in its own tree with the /usr prefix: build/package/quarvel_*.deb
+package: deps
+	@cmake --preset package >/dev/null
+	@cmake --build build/package -j $(JOBS)
+	@cd build/package && cpack -G DEB
 
 clean:
 	rm -rf build

@@ -10,6 +10,7 @@
 #include "platform/system/modules.h"
 #include "platform/win/dialog_window.h"
 #include "platform/win/message_box.h"
+#include "resident/program_entry.h"
 #include "resident/resident_state.h"
 
 namespace quarvel::resident {
@@ -31,12 +32,22 @@ std::string SaveFailedText(const char* format, const std::string& file, const st
 
 void DefineKeys() {
   ResidentState& state = Resident();
+  // While the dialog edits the definitions in force, a profile changed on disk waits.
+  ProfileReload* reload = DefinitionReload();
+  if (reload != nullptr) reload->Hold();
   const pm::ULONG result =
       WinDlgBox(pm::HWND_DESKTOP, state.frame, &KeyDlg, state.resources, kKeyDialogTemplate, nullptr);
   // A dialog that could not be made has said so and changed nothing.
-  if (result == 0 || result == pm::DID_ERROR) return;
+  if (result == 0 || result == pm::DID_ERROR) {
+    if (reload != nullptr) reload->Resume();
+    return;
+  }
   errno = 0;
-  if (wpro() == 0) return;
+  const bool written = wpro() == 0;
+  // What the user kept with OK stays in force, written or not: a change another program
+  // made meanwhile does not replace it, and the program's own write is not read back.
+  if (reload != nullptr) reload->ResumeAfterOwnWrite();
+  if (written) return;
   const int error = errno;
   const std::string reason = error != 0 ? std::strerror(error) : "the file could not be written";
   const std::string file =

@@ -1,11 +1,15 @@
 #include "resident/program_entry.h"
 
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "hook/engine/qvhook.h"
+#include "platform/system/boot_drive.h"
 #include "platform/system/modules.h"
 #include "platform/win/app.h"
 #include "platform/win/display_loss.h"
@@ -18,6 +22,7 @@
 #include "resident/end_signals.h"
 #include "resident/main_switch_entry.h"
 #include "resident/main_window_proc.h"
+#include "resident/profile_reload.h"
 #include "resident/resident_state.h"
 #include "platform/system/single_instance.h"
 #include "resident/startup_letters.h"
@@ -36,6 +41,8 @@ inline constexpr pm::ULONG kHelpTitleString = 4004;
 inline constexpr pm::ULONG kSizingString = 4005;
 inline constexpr pm::ULONG kHelpFailedString = 4014;
 inline constexpr pm::ULONG kHookMismatchString = 4017;
+inline constexpr pm::ULONG kRefusedOnLineString = 4120;
+inline constexpr pm::ULONG kRefusedString = 4121;
 inline constexpr pm::ULONG kFrameFlags = 0xC617;
 inline constexpr std::int32_t kHookAnswer = 222;
 inline constexpr std::size_t kFailNameBytes = 20;
@@ -107,12 +114,27 @@ void PlaceMainWindow(ResidentState& state) {
   WinSetFocus(pm::HWND_DESKTOP, state.frame);
 }
 
+// "%1" in `text` becomes `file`, "%2" `line`, "%3" `reason` (texts from the resource
+// module are never used as printf formats).
+std::string FillIn(std::string text, const ProfileRefusal& refusal) {
+  const std::pair<const char*, std::string> fields[] = {
+      {"%1", refusal.file}, {"%2", std::to_string(refusal.line)}, {"%3", refusal.reason}};
+  for (const auto& [mark, value] : fields) {
+    for (std::size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size())) {
+      text.replace(at, 2, value);
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 // What lives from the start to the end of a run.
 struct Run {
   std::unique_ptr<SingleInstance> instance;
   std::unique_ptr<QSocketNotifier> wakeUps;
+  std::unique_ptr<ProfileReload> reload;
   bool started = false;  // the window system is up
   HookInstaller* hook = nullptr;  // set once the hook is installed
 };
@@ -134,8 +156,51 @@ void EndAfterDisplayLoss() {
     run.hook->Release();
     run.hook = nullptr;
   }
+  run.reload.reset();
   run.instance.reset();  // removes the socket, then lets the lock go
 }
+
+ProfileReload* DefinitionReload() { return TheRun().reload.get(); }
+
+namespace {
+
+// Says which profile was not taken and why, once, in a message box.
+void ShowRefusal(const ProfileRefusal& refusal) {
+  ResidentState& state = Resident();
+  char text[kTextBytes];
+  const pm::ULONG id = refusal.line > 0 ? kRefusedOnLineString : kRefusedString;
+  std::string message;
+  if (platform::WinLoadString(state.hab, state.resources, id, sizeof text, text) > 0) {
+    message = FillIn(text, refusal);
+  } else {
+    message = refusal.file + ": " + refusal.reason;
+  }
+  std::fprintf(stderr, "quarvel: %s:%zu: %s: not taken\n", refusal.file.c_str(), refusal.line,
+               refusal.reason.c_str());
+  // The box runs its own event loop: changes seen meanwhile wait until it is closed.
+  ProfileReload* reload = DefinitionReload();
+  if (reload != nullptr) reload->Hold();
+  WinMessageBox(pm::HWND_DESKTOP, state.frame, message.c_str(), state.caption, 0,
+                pm::MB_OK | pm::MB_WARNING);
+  if (reload != nullptr) reload->Resume();
+}
+
+// Starts watching the profile before the main window reads it, so that no change made
+// after that read goes unseen.
+void WatchProfile(Run& run) {
+  const std::string file = DefinitionProfileFile();
+  if (file.empty() || !platform::CreateParentDirectories(file)) {
+    std::fprintf(stderr, "quarvel: the profile is not watched for changes\n");
+    return;
+  }
+  run.reload = std::make_unique<ProfileReload>(file, &ShowRefusal);
+  if (!run.reload->Active()) {
+    std::fprintf(stderr, "quarvel: changes of %s are not seen until the next start: %s\n",
+                 file.c_str(), run.reload->Problem().c_str());
+  }
+}
+
+}  // namespace
 
 bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
   ResidentState& state = Resident();
@@ -149,6 +214,8 @@ bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
     return false;
   }
   run.started = true;
+  // Desktops match the windows to quarvel.desktop, and so to its icon in the icon theme.
+  QGuiApplication::setDesktopFileName(QStringLiteral("quarvel"));
   state.queue = WinCreateMsgQueue(state.hab, 0);
   WhenDisplayIsLost(&EndAfterDisplayLoss);
 
@@ -192,6 +259,7 @@ bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
 
   hook.Install(state.hab);
   run.hook = &hook;
+  WatchProfile(run);
   WinRegisterClass(state.hab, kMainWindowClass, &MainWindowProc, pm::CS_SIZEREDRAW, 0);
   platform::WinLoadString(state.hab, state.resources, kCaptionString, kCaptionBytes, state.caption);
   pm::ULONG flags = kFrameFlags;
@@ -216,6 +284,7 @@ void FinishResident(HookInstaller& hook) {
   if (state.help != 0) WinDestroyHelpInstance(state.help);
   state.help = 0;
   RemoveTrayIcon();
+  run.reload.reset();
   if (run.hook != nullptr) {
     HotSetHwnd(0, state.hab, state.resources);
     hook.Release();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "resident/hook_installer.h"
+#include "resident/profile_reload.h"
 
 namespace quarvel::resident {
 
@@ -14,5 +15,9 @@ int RunQuarvel(int argc, const char* const* argv, HookInstaller& hook);
 // modules could not be loaded); FinishResident runs the end steps either way.
 bool StartResident(int argc, const char* const* argv, HookInstaller& hook);
 void FinishResident(HookInstaller& hook);
+
+// The live reload of the profile while the program runs; null before the start, after the
+// end, and when the profile cannot be watched. The key definition dialog holds it.
+ProfileReload* DefinitionReload();
 
 }  // namespace quarvel::resident

@@ -85,7 +85,7 @@ void* OpenLibrary(const std::string& file, const std::optional<std::vector<std::
     folders = *test;
   } else {
     const std::string program = ProgramFolder();
-    if (!program.empty()) folders.push_back(program + "/../lib/quarvel");
+    if (!program.empty()) folders.push_back(program + "/" QUARVEL_MODULE_DIR_FROM_BIN);
     // The build tree is searched only by programs that run from it: an installed program
     // never loads a module from a developer's build folder.
     const std::string buildTree = QUARVEL_BUILD_TREE "/";

@@ -1,8 +1,9 @@
 // Loading modules by name and loading strings from a resource module.
 //
 // A module name such as "QVRES" stands for the shared library libqvres.so, looked for in
-// this order: ../lib/quarvel/ beside the running program, the build tree's library folder,
-// then the system library path. The current folder is never searched.
+// this order: the module folder relative to the running program (../lib/quarvel/, or
+// ../lib/<multiarch>/quarvel/ under /usr), the build tree's module folder for programs that
+// run from the build tree, then the system library path. The current folder is never searched.
 #pragma once
 
 #include "platform/pm/pm_types.h"

@@ -17,9 +17,10 @@ KEYCODE_0 = 19  # the digit 0 on Xvfb's evdev keymap
 
 
 class ResidentSession(harness.Session):
-    def start_quarvel(self, *letters):
-        """Starts quarvel and waits until its main window exists."""
-        self.quarvel, self.quarvel_log = self._spawn([QUARVEL, *letters], "quarvel.log")
+    def start_quarvel(self, *letters, program=QUARVEL):
+        """Starts quarvel (the built one, or `program`) and waits until its main window
+        exists."""
+        self.quarvel, self.quarvel_log = self._spawn([program, *letters], "quarvel.log")
         self.main = harness.wait_for(self._main_window, "quarvel's main window")
         return self.main
 
