@@ -196,13 +196,50 @@ class SwaySession:
         self.swaymsg("[pid=%d] focus" % terminal.process.pid)
         self.wait_focused(terminal.title)
 
+    # --- the test host -----------------------------------------------------------------
+    def profile(self, *args):
+        """Writes the definition profile with qv_profile_tool."""
+        subprocess.run([os.path.join(BIN, "qv_profile_tool"), *args], env=self.env, check=True,
+                       timeout=TIMEOUT)
+
+    def start_host(self):
+        """Starts the test host and waits until its keys are bound."""
+        self.host, self.host_log = self._spawn([os.path.join(BIN, "qv_wl_testhost")], "host.log")
+        wait_for(lambda: "ready" in self.host_output() or self.host.poll() is not None,
+                 "the host to bind its keys")
+        if self.host.poll() is not None:
+            raise AssertionError("the host ended: " + self.host_errors())
+
+    def host_output(self):
+        with open(self.host_log) as f:
+            return f.read().splitlines()
+
+    def host_errors(self):
+        with open(self.host_log + ".err") as f:
+            return f.read()
+
+    def rebinds(self):
+        """How long each rebinding after a window change took, in seconds."""
+        return [int(line.split()[1]) / 1e9 for line in self.host_output()
+                if line.startswith("rebind ")]
+
+    def rebound(self, action, what):
+        """Runs `action` (which changes the windows) and waits for the rebinding it causes."""
+        before = len(self.rebinds())
+        result = action()
+        wait_for(lambda: len(self.rebinds()) > before, "the bindings to follow " + what)
+        return result
+
     # --- sway and keys -----------------------------------------------------------------
     def swaymsg(self, *args):
         return subprocess.run(["swaymsg", *args], env=self.env, capture_output=True, text=True,
                               timeout=TIMEOUT)
 
     def wtype(self, *args):
-        subprocess.run(["wtype", *args], env=self.env, check=True, timeout=TIMEOUT)
+        """Types through a new virtual keyboard. Its first key can be lost while sway takes
+        the new keymap, so a lone Shift, which no program reacts to, goes first."""
+        subprocess.run(["wtype", "-k", "Shift_L", *args], env=self.env, check=True,
+                       timeout=TIMEOUT)
 
     def warm_up(self, terminal):
         """The first key of a new virtual keyboard can be lost: press one and wait for it."""

@@ -126,6 +126,12 @@ std::unique_ptr<ToplevelList> ToplevelList::Open(const char* display, std::strin
       return nullptr;
     }
   }
+  // wlroots announces the windows that exist when a client binds newest first, and later
+  // ones as they open: turn the first batch round so that the whole list runs oldest
+  // first, and number it in that order.
+  std::reverse(list->entries_.begin(), list->entries_.end());
+  list->nextId_ = 1;
+  for (auto& entry : list->entries_) entry->current.id = entry->pending.id = list->nextId_++;
   if (list->manager_ == nullptr) {
     if (error != nullptr) {
       *error = "the compositor offers no window list (zwlr_foreign_toplevel_manager_v1)";
@@ -156,6 +162,12 @@ void ToplevelList::Changed() {
 
 bool ToplevelList::LostLocked() {
   if (!lost_ && wl_display_get_error(display_) != 0) lost_ = true;
+  if (lost_ && !entries_.empty()) {
+    // The compositor has gone, and every window with it.
+    for (auto& entry : entries_) zwlr_foreign_toplevel_handle_v1_destroy(entry->handle);
+    entries_.clear();
+    Changed();
+  }
   return lost_;
 }
 
@@ -175,6 +187,7 @@ bool ToplevelList::Dispatch() {
     wl_display_cancel_read(display_);
     if ((readable.revents & (POLLHUP | POLLERR)) != 0) lost_ = true;
   }
+  if (LostLocked()) return false;
   wl_display_dispatch_pending(display_);
   return !LostLocked();
 }
@@ -195,6 +208,7 @@ bool ToplevelList::Connected() const {
 
 std::vector<Toplevel> ToplevelList::Snapshot() const {
   std::lock_guard<std::mutex> guard(mutex_);
+  if (lost_) return {};
   std::vector<Toplevel> windows;
   windows.reserve(entries_.size());
   for (const auto& entry : entries_) {

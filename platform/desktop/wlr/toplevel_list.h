@@ -2,8 +2,8 @@
 //
 // Each window gets a number of its own when the compositor announces it (1, 2, ...; never
 // reused), and keeps it until it closes. Titles and states are double-buffered by the
-// protocol: a change is taken when its `done` event arrives. The list is in the order the
-// compositor announced the windows.
+// protocol: a change is taken when its `done` event arrives. The list runs from the
+// oldest window to the newest, and the numbers grow the same way.
 //
 // The connection is this object's own. Every call may come from any thread; one lock
 // guards the connection and the table. Events are read by Dispatch() (non-blocking) and
