@@ -1,0 +1,50 @@
+"""quarvel itself on headless sway: it picks the Wayland back end, runs its window as a
+native Wayland client, says what the desktop lets it do, brings its window forward with
+the view key, and unbinds its keys when it ends."""
+
+import os
+import signal
+import unittest
+
+import sway_session
+from sway_session import wait_for
+
+CTRL_SHIFT_0 = b"\x1b[27;6;48~"  # what foot sends for Ctrl+Shift+0
+
+
+class Resident(unittest.TestCase):
+    def test_view_key_brings_the_main_window_forward_and_the_end_unbinds_it(self):
+        sway = sway_session.SwaySession(self)
+        sway.profile("--session", "0=nothing")  # a complete profile: no dialog at start
+        alpha = sway.terminal("alpha")
+        quarvel, _ = sway._spawn([os.path.join(sway_session.BIN, "quarvel")], "quarvel.log")
+        wait_for(lambda: sway.view("Quarvel") is not None, "the main window to map")
+        main, _ = sway.view("Quarvel")
+        self.assertEqual(main["app_id"], "quarvel", "a native Wayland client, not Xwayland")
+        self.assertEqual(main["shell"], "xdg_shell")
+        errors = sway.log_text("quarvel.log.err")
+        self.assertIn("desktop: sway. Switch to a window: yes; minimize: yes (the scratchpad); "
+                      "maximize: no; restore: yes.", errors)
+
+        sway.focus(alpha)
+        sway.warm_up(alpha)
+        wait_for(lambda: "hot keys: sway bindings" in sway.log_text("quarvel.log.err"),
+                 "the keys to be bound")
+        sway.press("ctrl+shift+0")  # the built-in view key
+        sway.wait_focused("Quarvel")
+        sway.focus(alpha)
+        sway.settle(alpha)
+        self.assertNotIn(CTRL_SHIFT_0, alpha.received())
+
+        quarvel.send_signal(signal.SIGTERM)
+        self.assertEqual(quarvel.wait(timeout=sway_session.TIMEOUT), 0)
+        wait_for(lambda: sway.view("Quarvel") is None, "the main window to go")
+        # Nothing is left bound: the key now reaches the terminal.
+        sway.focus(alpha)
+        sway.press("ctrl+shift+0")
+        sway.settle(alpha)
+        self.assertIn(CTRL_SHIFT_0, alpha.received())
+
+
+if __name__ == "__main__":
+    unittest.main()
