@@ -161,8 +161,9 @@ class SwayHookThread {
   }
 
   void Rebind() {
-    const std::int64_t changedAt = changedAt_.exchange(0);
+    // Synced first: the changes it brings in count as the ones this rebinding follows.
     options_.desktop->Sync();
+    const std::int64_t changedAt = changedAt_.exchange(0);
     BoundKeys wanted{};
     options_.consumedKeys(wanted);
     std::vector<std::string> reports;
