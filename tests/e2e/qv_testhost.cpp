@@ -5,8 +5,6 @@
 // message the hook posts to the main window, and "reloaded" after SIGHUP has read the
 // profile again and the grabs follow it. UM_SHUTDOWN starts the shutdown command. Keys are
 // named by the resource module QVRES when it loads.
-#include <signal.h>
-
 #include <cstdio>
 #include <string>
 
@@ -14,6 +12,7 @@
 #include "hook/engine/qvhook.h"
 #include "platform/desktop/x11/x11_desktop.h"
 #include "platform/system/commands/session_commands.h"
+#include "tests/support/host_signals.h"
 #include "platform/input/input_hook.h"
 #include "platform/pm/messages.h"
 #include "platform/system/modules.h"
@@ -40,13 +39,7 @@ static_assert(engine::kKeyCount == platform::input::kBindableKeys);
 }  // namespace
 
 int main() {
-  // The signals are taken by sigwait below, never by a handler on another thread.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  const sigset_t signals = testing::BlockHostSignals();
 
   std::string error;
   std::unique_ptr<platform::X11Desktop> desktop = platform::X11Desktop::Open(nullptr, &error);
@@ -85,18 +78,10 @@ int main() {
     std::fprintf(stderr, "qv_testhost: %s\n", error.c_str());
     return 1;
   }
-  std::printf("ready\n");
-  std::fflush(stdout);
-
-  for (;;) {
-    int signal = 0;
-    if (sigwait(&signals, &signal) != 0) continue;
-    if (signal != SIGHUP) break;
+  testing::ServeHost(signals, [&input] {
     rpro();
     input->Resync();
-    std::printf("reloaded\n");
-    std::fflush(stdout);
-  }
+  });
   input.reset();
   engine::SetHookServices({});
   return 0;

@@ -6,8 +6,6 @@
 // the hook posts to the main window, "rebind <nanoseconds>" for every rebinding that
 // followed a change, "reloaded" after SIGHUP has read the profile again and the bindings
 // follow it, and "gone" when the compositor went away.
-#include <signal.h>
-
 #include <cstdio>
 #include <string>
 
@@ -18,6 +16,7 @@
 #include "platform/input/sway/sway_input_hook.h"
 #include "platform/pm/messages.h"
 #include "platform/system/commands/session_commands.h"
+#include "tests/support/host_signals.h"
 
 using namespace quarvel;
 
@@ -38,12 +37,7 @@ class PrintingPoster final : public platform::WindowPoster {
 }  // namespace
 
 int main() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  const sigset_t signals = testing::BlockHostSignals();
 
   std::string error;
   std::unique_ptr<platform::wlr::WaylandDesktop> desktop = platform::wlr::OpenWaylandDesktop(&error);
@@ -73,18 +67,10 @@ int main() {
     std::fprintf(stderr, "qv_wl_testhost: %s\n", error.c_str());
     return 1;
   }
-  std::printf("ready\n");
-  std::fflush(stdout);
-
-  for (;;) {
-    int signal = 0;
-    if (sigwait(&signals, &signal) != 0) continue;
-    if (signal != SIGHUP) break;
+  testing::ServeHost(signals, [&input] {
     rpro();
     input->Resync();
-    std::printf("reloaded\n");
-    std::fflush(stdout);
-  }
+  });
   const bool gone = !desktop->Connected();
   input.reset();
   engine::SetHookServices({});
