@@ -17,7 +17,13 @@ class Resident(unittest.TestCase):
         sway = sway_session.SwaySession(self)
         sway.profile("--session", "0=nothing")  # a complete profile: no dialog at start
         alpha = sway.terminal("alpha")
-        quarvel, _ = sway._spawn([os.path.join(sway_session.BIN, "quarvel")], "quarvel.log")
+        env = dict(sway.env)
+        if "ASAN_OPTIONS" in env:
+            # Libraries without frame pointers cut the fast unwinder's stacks short, before
+            # the frames that the leak suppressions name.
+            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
+        quarvel, _ = sway._spawn([os.path.join(sway_session.BIN, "quarvel")], "quarvel.log",
+                                 env=env)
         wait_for(lambda: sway.view("Quarvel") is not None, "the main window to map")
         main, _ = sway.view("Quarvel")
         self.assertEqual(main["app_id"], "quarvel", "a native Wayland client, not Xwayland")
