@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <QTimer>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -10,6 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/pm/messages.h"
+#include "platform/win/messages.h"
+#include "resident/resident_state.h"
+
 #ifdef QUARVEL_HAVE_WAYLAND
 #include "hook/engine/consume_query.h"
 #include "hook/engine/engine_state.h"
@@ -17,14 +23,15 @@
 #include "platform/desktop/wlr/sway_desktop.h"
 #include "platform/input/sway/sway_input_hook.h"
 #include "platform/system/commands/session_commands.h"
-#include "platform/pm/messages.h"
 #include "platform/win/qt_window_poster.h"
-#include "resident/resident_state.h"
 #endif
 
 namespace quarvel::resident {
 
 namespace {
+
+constexpr pm::ULONG kNoBackEndString = 4140;         // with Xwayland
+constexpr pm::ULONG kNoBackEndNoX11String = 4141;    // without it
 
 bool Set(const char* name) {
   const char* value = std::getenv(name);
@@ -36,6 +43,24 @@ std::string SessionDesktop() {
   const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
   return desktop != nullptr && *desktop != '\0' ? desktop : "this Wayland compositor";
 }
+
+// Installs another installer's hook, then tells the user, in the main window's message
+// box, what the desktop keeps Quarvel from doing (the window exists once the loop runs).
+class NoticeInstaller final : public HookInstaller {
+ public:
+  NoticeInstaller(std::unique_ptr<HookInstaller> inner, pm::ULONG notice)
+      : inner_(std::move(inner)), notice_(notice) {}
+  void Install(pm::HAB hab) override {
+    inner_->Install(hab);
+    const pm::ULONG notice = notice_;
+    QTimer::singleShot(0, [notice] { platform::win::WinPostMsg(Resident().client, pm::UM_MESSAGE, notice, 0); });
+  }
+  void Release() override { inner_->Release(); }
+
+ private:
+  std::unique_ptr<HookInstaller> inner_;
+  pm::ULONG notice_;
+};
 
 // Where no back end fits: what is missing, and what still works.
 void ReportMissingBackEnd(const std::string& why) {
@@ -197,7 +222,11 @@ std::unique_ptr<HookInstaller> MakeSessionHookInstaller() {
 #else
   ReportMissingBackEnd("this copy of Quarvel was built without its Wayland back ends");
 #endif
-  return MakeX11HookInstaller();
+  const bool haveX11 = Set("DISPLAY");
+  // Without Xwayland the window still comes up, as a Wayland client, to say so.
+  if (!haveX11 && !Set("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "wayland", 1);
+  return std::make_unique<NoticeInstaller>(MakeX11HookInstaller(),
+                                           haveX11 ? kNoBackEndString : kNoBackEndNoX11String);
 }
 
 }  // namespace quarvel::resident

@@ -24,7 +24,10 @@ class Resident(unittest.TestCase):
             env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
         quarvel, _ = sway._spawn([os.path.join(sway_session.BIN, "quarvel")], "quarvel.log",
                                  env=env)
-        wait_for(lambda: sway.view("Quarvel") is not None, "the main window to map")
+        # Slow under the sanitizers on a loaded machine: the start gets more time.
+        wait_for(lambda: sway.view("Quarvel") is not None or quarvel.poll() is not None,
+                 "the main window to map", timeout=6 * sway_session.TIMEOUT)
+        self.assertIsNone(quarvel.poll(), sway.log_text("quarvel.log.err"))
         main, _ = sway.view("Quarvel")
         self.assertEqual(main["app_id"], "quarvel", "a native Wayland client, not Xwayland")
         self.assertEqual(main["shell"], "xdg_shell")
