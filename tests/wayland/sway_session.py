@@ -3,7 +3,8 @@
 SwaySession starts sway with the headless back end and the pixman renderer, no input
 devices and a configuration that binds nothing, in a runtime folder of its own (0700).
 sway refuses to run as root: as root it runs under an unprivileged user (QV_SWAY_USER,
-else "nobody"; a system user "quarvel-test" is created when neither exists). Windows are
+else "nobody"; a system user "quarvel-test" is created when neither exists), in a runtime
+folder of that user's; the clients keep a runtime folder of their own. Windows are
 foot terminals whose program writes every byte it receives to a log; keys are pressed
 through the virtual-keyboard protocol with wtype. The checks read sway's tree.
 
@@ -88,6 +89,10 @@ class SwaySession:
         self.processes = []
         self.warmed = False
         os.chmod(self.tmp, 0o711)  # sway, under its own user, reads its configuration here
+        # sway's runtime folder is its user's; the clients get one of their own, and reach
+        # sway's sockets by absolute path.
+        sway_runtime = os.path.join(self.tmp, "sway-runtime")
+        os.mkdir(sway_runtime, 0o700)
         runtime = os.path.join(self.tmp, "runtime")
         os.mkdir(runtime, 0o700)
         config = os.path.join(self.tmp, "sway.conf")
@@ -101,22 +106,22 @@ class SwaySession:
             self.env.pop(name, None)
         self.env.update(XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
                         HOME=self.tmp)
-        sway_env = dict(self.env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
-                        WLR_RENDERER="pixman")
+        sway_env = dict(self.env, XDG_RUNTIME_DIR=sway_runtime, WLR_BACKENDS="headless",
+                        WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
         command = ["sway", "-c", config]
         if os.geteuid() == 0:
             uid, gid = sway_user()
-            os.chown(runtime, uid, gid)
+            os.chown(sway_runtime, uid, gid)
             command = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid, "--clear-groups",
                        *command]
         self.sway, _ = self._spawn(command, "sway.log", env=sway_env)
-        wait_for(lambda: self._sockets(runtime) or self.sway.poll() is not None,
+        wait_for(lambda: self._sockets(sway_runtime) or self.sway.poll() is not None,
                  "sway to start")
         if self.sway.poll() is not None:
             raise AssertionError("sway ended with %d: %s" % (self.sway.returncode,
                                                            self.log_text("sway.log.err")))
-        display, ipc = self._sockets(runtime)
-        self.env.update(WAYLAND_DISPLAY=display, SWAYSOCK=ipc)
+        display, ipc = self._sockets(sway_runtime)
+        self.env.update(WAYLAND_DISPLAY=os.path.join(sway_runtime, display), SWAYSOCK=ipc)
         wait_for(lambda: self.swaymsg("-t", "get_version").returncode == 0, "sway to answer")
 
     @staticmethod
