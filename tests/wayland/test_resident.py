@@ -13,10 +13,7 @@ CTRL_SHIFT_0 = b"\x1b[27;6;48~"  # what foot sends for Ctrl+Shift+0
 
 
 class Resident(unittest.TestCase):
-    def test_view_key_brings_the_main_window_forward_and_the_end_unbinds_it(self):
-        sway = sway_session.SwaySession(self)
-        sway.profile("--session", "0=nothing")  # a complete profile: no dialog at start
-        alpha = sway.terminal("alpha")
+    def start(self, sway):
         env = dict(sway.env)
         if "ASAN_OPTIONS" in env:
             # Libraries without frame pointers cut the fast unwinder's stacks short, before
@@ -28,6 +25,13 @@ class Resident(unittest.TestCase):
         wait_for(lambda: sway.view("Quarvel") is not None or quarvel.poll() is not None,
                  "the main window to map", timeout=6 * sway_session.TIMEOUT)
         self.assertIsNone(quarvel.poll(), sway.log_text("quarvel.log.err"))
+        return quarvel
+
+    def test_view_key_brings_the_main_window_forward_and_the_end_unbinds_it(self):
+        sway = sway_session.SwaySession(self)
+        sway.profile("--session", "0=nothing")  # a complete profile: no dialog at start
+        alpha = sway.terminal("alpha")
+        quarvel = self.start(sway)
         main, _ = sway.view("Quarvel")
         self.assertEqual(main["app_id"], "quarvel", "a native Wayland client, not Xwayland")
         self.assertEqual(main["shell"], "xdg_shell")
@@ -53,6 +57,18 @@ class Resident(unittest.TestCase):
         sway.press("ctrl+shift+0")
         sway.settle(alpha)
         self.assertIn(CTRL_SHIFT_0, alpha.received())
+
+    def test_it_ends_when_sway_goes(self):
+        sway = sway_session.SwaySession(self)
+        sway.profile("--session", "0=nothing")
+        quarvel = self.start(sway)
+        wait_for(lambda: "hot keys: sway bindings" in sway.log_text("quarvel.log.err"),
+                 "the keys to be bound")
+        sway.sway.terminate()
+        # Qt ends the program when its connection breaks (with 1, saying so); the hook's
+        # threads must neither hold it up nor crash it.
+        code = quarvel.wait(timeout=sway_session.TIMEOUT)
+        self.assertIn(code, (0, 1), sway.log_text("quarvel.log.err"))
 
 
 if __name__ == "__main__":
