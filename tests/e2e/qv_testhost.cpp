@@ -13,6 +13,7 @@
 #include "platform/desktop/x11/x11_desktop.h"
 #include "platform/system/commands/session_commands.h"
 #include "tests/support/host_signals.h"
+#include "tests/support/printing_poster.h"
 #include "platform/input/input_hook.h"
 #include "platform/pm/messages.h"
 #include "platform/system/modules.h"
@@ -23,16 +24,6 @@ namespace {
 
 constexpr pm::HWND kMainWindow = 0x4D41494E;  // stands for the main window; posts are printed
 constexpr pm::HAB kAnchorBlock = 1;
-
-class PrintingPoster final : public platform::WindowPoster {
- public:
-  bool PostMsg(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM, pm::MPARAM) override {
-    std::printf("post %x\n", msg);
-    std::fflush(stdout);
-    if (hwnd == kMainWindow && msg == pm::UM_SHUTDOWN) platform::ShutdownSystem();
-    return hwnd == kMainWindow;
-  }
-};
 
 static_assert(engine::kKeyCount == platform::input::kBindableKeys);
 
@@ -47,7 +38,7 @@ int main() {
     std::fprintf(stderr, "qv_testhost: %s\n", error.c_str());
     return 1;
   }
-  PrintingPoster poster;
+  testing::PrintingPoster poster(kMainWindow, [] { platform::ShutdownSystem(); });
   platform::CommandSystemLock lock;
   engine::SetHookServices({desktop.get(), &poster, &lock});
   // Key names come from the resource module when it loads (string 6000 + key index).

@@ -17,6 +17,7 @@
 #include "platform/pm/messages.h"
 #include "platform/system/commands/session_commands.h"
 #include "tests/support/host_signals.h"
+#include "tests/support/printing_poster.h"
 
 using namespace quarvel;
 
@@ -24,15 +25,6 @@ namespace {
 
 constexpr pm::HWND kMainWindow = 0x4D41494E;  // stands for the main window; posts are printed
 constexpr pm::HAB kAnchorBlock = 1;
-
-class PrintingPoster final : public platform::WindowPoster {
- public:
-  bool PostMsg(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM, pm::MPARAM) override {
-    std::printf("post %x\n", msg);
-    std::fflush(stdout);
-    return hwnd == kMainWindow;
-  }
-};
 
 }  // namespace
 
@@ -45,7 +37,7 @@ int main() {
     std::fprintf(stderr, "qv_wl_testhost: %s\n", error.c_str());
     return 1;
   }
-  PrintingPoster poster;
+  testing::PrintingPoster poster(kMainWindow);
   platform::CommandSystemLock lock;
   engine::SetHookServices({desktop.get(), &poster, &lock});
   HotSetHwnd(kMainWindow, kAnchorBlock, 0);

@@ -15,25 +15,18 @@ is removed at the end (QV_KEEP_LOGS=1 keeps it).
 import json
 import os
 import pwd
-import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from processes import TIMEOUT, end_session, wait_for  # noqa: E402,F401
+
 BIN = os.environ.get("QV_BIN", os.path.join(os.path.dirname(__file__), "../../build/default/bin"))
-TIMEOUT = 10.0
 
 
-def wait_for(predicate, what, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.02)
 
 
 def sway_user():
@@ -146,20 +139,7 @@ class SwaySession:
             return f.read()
 
     def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-        for process in reversed(self.processes):
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        self.processes = []
-        if os.environ.get("QV_KEEP_LOGS"):
-            print("logs kept in", self.tmp)
-        else:
-            shutil.rmtree(self.tmp, ignore_errors=True)
+        end_session(self.processes, self.tmp)
 
     # --- windows -----------------------------------------------------------------------
     def terminal(self, title):

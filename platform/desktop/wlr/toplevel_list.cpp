@@ -239,28 +239,22 @@ bool ToplevelList::Activate(std::uint32_t id) {
   return Flush();
 }
 
-bool ToplevelList::SetMinimized(std::uint32_t id, bool minimized) {
+bool ToplevelList::Request(std::uint32_t id, void (*request)(zwlr_foreign_toplevel_handle_v1*)) {
   std::lock_guard<std::mutex> guard(mutex_);
   Entry* entry = FindEntry(id);
   if (entry == nullptr || LostLocked()) return false;
-  if (minimized) {
-    zwlr_foreign_toplevel_handle_v1_set_minimized(entry->handle);
-  } else {
-    zwlr_foreign_toplevel_handle_v1_unset_minimized(entry->handle);
-  }
+  request(entry->handle);
   return Flush();
 }
 
+bool ToplevelList::SetMinimized(std::uint32_t id, bool minimized) {
+  return Request(id, minimized ? zwlr_foreign_toplevel_handle_v1_set_minimized
+                               : zwlr_foreign_toplevel_handle_v1_unset_minimized);
+}
+
 bool ToplevelList::SetMaximized(std::uint32_t id, bool maximized) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  Entry* entry = FindEntry(id);
-  if (entry == nullptr || LostLocked()) return false;
-  if (maximized) {
-    zwlr_foreign_toplevel_handle_v1_set_maximized(entry->handle);
-  } else {
-    zwlr_foreign_toplevel_handle_v1_unset_maximized(entry->handle);
-  }
-  return Flush();
+  return Request(id, maximized ? zwlr_foreign_toplevel_handle_v1_set_maximized
+                               : zwlr_foreign_toplevel_handle_v1_unset_maximized);
 }
 
 }  // namespace quarvel::platform::wlr

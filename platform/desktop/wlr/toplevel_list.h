@@ -83,6 +83,8 @@ class ToplevelList {
   friend struct HandleListener;
 
   Entry* FindEntry(std::uint32_t id) const;
+  // Sends a request without arguments about window `id`; false when it has gone.
+  bool Request(std::uint32_t id, void (*request)(zwlr_foreign_toplevel_handle_v1*));
   void Changed();
   bool Flush();
   bool LostLocked();
