@@ -10,11 +10,14 @@ Everything waits by polling with a timeout; nothing sleeps for a fixed time.
 
 import os
 import re
-import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from processes import end_session, wait_for  # noqa: E402,F401  (tests use harness.wait_for)
 
 BIN = os.environ.get("QV_BIN", os.path.join(os.path.dirname(__file__), "../../build/default/bin"))
 OPENBOX_RC = os.path.abspath(os.environ.get(
@@ -25,15 +28,6 @@ TIMEOUT = 10.0
 KEYCODE = {"a": 38, "b": 56, "c": 54, "k": 45, "l": 46, "x": 53, "Control_R": 105}
 
 
-def wait_for(predicate, what, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.02)
 
 
 class Window:
@@ -143,20 +137,7 @@ class Session:
                      "the probe window to close")
 
     def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-        for process in reversed(self.processes):
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        self.processes = []
-        if os.environ.get("QV_KEEP_LOGS"):
-            print("logs kept in", self.tmp)
-        else:
-            shutil.rmtree(self.tmp, ignore_errors=True)
+        end_session(self.processes, self.tmp)
 
     # --- set-up ----------------------------------------------------------------------
     def profile(self, *args):

@@ -1,21 +1,9 @@
-// Drives the X11 desktop directly, one command per line on standard input, one answer per
-// line on standard output, so that a test can change the display between two calls.
-//
-//   list             -> "entry <hwnd> <visibility> <jump> <fl> <title in hex>"..., "end"
-//   pos HWND         -> "pos <ok> <fl>"
-//   show HWND        -> "show <ok>"
-//   post HWND CMD    -> "post <ok>"          (WM_SYSCOMMAND with CMD, hex)
-//   switch HWND      -> "switch <ok>"
-//   active           -> "active <hwnd>"
-//   press            -> "press"              (a new key press: the snapshot is not reused)
-// Numbers are hex.
+// Drives the X11 desktop directly, with the commands of tests/support/desktop_check_loop.h.
 #include <cstdio>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "platform/desktop/x11/x11_desktop.h"
-#include "platform/pm/messages.h"
+#include "tests/support/desktop_check_loop.h"
 
 using namespace quarvel;
 
@@ -26,47 +14,5 @@ int main() {
     std::fprintf(stderr, "qv_desktop_check: %s\n", error.c_str());
     return 1;
   }
-  static pm::SWBLOCK block;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    std::istringstream in(line);
-    std::string command;
-    pm::ULONG hwnd = 0;
-    pm::ULONG argument = 0;
-    in >> command >> std::hex >> hwnd >> argument;
-    if (command == "list") {
-      const pm::ULONG count = desktop->QuerySwitchList(nullptr, 0);
-      desktop->QuerySwitchList(&block, pm::SwitchBlockBytes(count));
-      for (pm::ULONG i = 0; i < block.cswentry; ++i) {
-        const pm::SWCNTRL& entry = block.aswentry[i].swctl;
-        pm::SWP swp{};
-        desktop->QueryWindowPos(entry.hwnd, &swp);
-        std::printf("entry %x %x %x %x ", entry.hwnd, entry.uchVisibility, entry.fbJump, swp.fl);
-        for (const char* c = entry.szSwtitle; *c != '\0'; ++c) {
-          std::printf("%02x", static_cast<unsigned char>(*c));
-        }
-        std::printf("\n");
-      }
-      std::printf("end\n");
-    } else if (command == "pos") {
-      pm::SWP swp{};
-      const bool ok = desktop->QueryWindowPos(hwnd, &swp);
-      std::printf("pos %d %x\n", ok ? 1 : 0, swp.fl);
-    } else if (command == "show") {
-      std::printf("show %d\n", desktop->SetWindowPos(hwnd, pm::HWND_TOP, 0, 0, 0, 0, pm::SWP_SHOW));
-    } else if (command == "post") {
-      std::printf("post %d\n", desktop->PostMsg(hwnd, pm::WM_SYSCOMMAND, argument, 0));
-    } else if (command == "switch") {
-      std::printf("switch %d\n", desktop->SwitchToProgram(hwnd));
-    } else if (command == "active") {
-      std::printf("active %x\n", desktop->QueryActiveWindow());
-    } else if (command == "press") {
-      desktop->BeginKeyPress(0);
-      std::printf("press\n");
-    } else {
-      std::printf("unknown\n");
-    }
-    std::fflush(stdout);
-  }
-  return 0;
+  return testing::RunDesktopCheck(*desktop, [&desktop] { desktop->BeginKeyPress(0); });
 }

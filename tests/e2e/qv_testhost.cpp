@@ -5,8 +5,6 @@
 // message the hook posts to the main window, and "reloaded" after SIGHUP has read the
 // profile again and the grabs follow it. UM_SHUTDOWN starts the shutdown command. Keys are
 // named by the resource module QVRES when it loads.
-#include <signal.h>
-
 #include <cstdio>
 #include <string>
 
@@ -14,6 +12,8 @@
 #include "hook/engine/qvhook.h"
 #include "platform/desktop/x11/x11_desktop.h"
 #include "platform/system/commands/session_commands.h"
+#include "tests/support/host_signals.h"
+#include "tests/support/printing_poster.h"
 #include "platform/input/input_hook.h"
 #include "platform/pm/messages.h"
 #include "platform/system/modules.h"
@@ -25,28 +25,12 @@ namespace {
 constexpr pm::HWND kMainWindow = 0x4D41494E;  // stands for the main window; posts are printed
 constexpr pm::HAB kAnchorBlock = 1;
 
-class PrintingPoster final : public platform::WindowPoster {
- public:
-  bool PostMsg(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM, pm::MPARAM) override {
-    std::printf("post %x\n", msg);
-    std::fflush(stdout);
-    if (hwnd == kMainWindow && msg == pm::UM_SHUTDOWN) platform::ShutdownSystem();
-    return hwnd == kMainWindow;
-  }
-};
-
 static_assert(engine::kKeyCount == platform::input::kBindableKeys);
 
 }  // namespace
 
 int main() {
-  // The signals are taken by sigwait below, never by a handler on another thread.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  const sigset_t signals = testing::BlockHostSignals();
 
   std::string error;
   std::unique_ptr<platform::X11Desktop> desktop = platform::X11Desktop::Open(nullptr, &error);
@@ -54,7 +38,7 @@ int main() {
     std::fprintf(stderr, "qv_testhost: %s\n", error.c_str());
     return 1;
   }
-  PrintingPoster poster;
+  testing::PrintingPoster poster(kMainWindow, [] { platform::ShutdownSystem(); });
   platform::CommandSystemLock lock;
   engine::SetHookServices({desktop.get(), &poster, &lock});
   // Key names come from the resource module when it loads (string 6000 + key index).
@@ -87,18 +71,10 @@ int main() {
   }
   platform::input::InputHook* hook = input.get();
   engine::SetDefinitionsChangedNotice([hook] { hook->DefinitionsChanged(); });
-  std::printf("ready\n");
-  std::fflush(stdout);
-
-  for (;;) {
-    int signal = 0;
-    if (sigwait(&signals, &signal) != 0) continue;
-    if (signal != SIGHUP) break;
+  testing::ServeHost(signals, [&input] {
     rpro();
     input->Resync();
-    std::printf("reloaded\n");
-    std::fflush(stdout);
-  }
+  });
   engine::SetDefinitionsChangedNotice(nullptr);
   input.reset();
   engine::SetHookServices({});

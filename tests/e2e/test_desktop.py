@@ -14,10 +14,10 @@ SWL_INVISIBLE, SWL_NOTJUMPABLE = 1, 1
 
 
 class Check:
-    """qv_desktop_check, one command per call."""
+    """A desktop check program (qv_desktop_check, or another back end's), one command per call."""
 
-    def __init__(self, session):
-        self.process = subprocess.Popen([os.path.join(harness.BIN, "qv_desktop_check")],
+    def __init__(self, session, program="qv_desktop_check"):
+        self.process = subprocess.Popen([os.path.join(harness.BIN, program)],
                                         env=session.env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, text=True)
         session.test.addCleanup(self.process.kill)
