@@ -90,8 +90,11 @@ TEST_F(DefineKeysTest, CancelWritesNothingAndPutsTheBindingBack) {
 TEST_F(DefineKeysTest, AProfileThatCannotBeWrittenIsReportedWithItsFileAndReason) {
   // A file where the profile's folder should be: no one can write there.
   const std::filesystem::path folder = std::filesystem::path(profile_).parent_path();
+  // (The running program has made the folder to watch it; it goes first.)
+  std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder.parent_path());
   std::ofstream(folder.string()) << "in the way\n";
+  ASSERT_TRUE(std::filesystem::is_regular_file(folder));
   DefineKeys([](pm::HWND dialog) { WinPostMsg(dialog, pm::WM_COMMAND, pm::DID_OK, 0); });
   const auto boxes = platform::win::testing::MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);

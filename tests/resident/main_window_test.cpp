@@ -168,7 +168,7 @@ TEST_F(MainWindowTest, HelpForAnItemTheTableDoesNotListIsReported) {
 }
 
 TEST_F(MainWindowTest, CommandsWithoutAnActionDoNothingAndCloseEndsTheLoop) {
-  for (pm::MPARAM command : {310u, 312u, 4711u}) {
+  for (pm::MPARAM command : {0u, 4711u, 65535u}) {
     EXPECT_EQ(WinSendMsg(state.client, pm::WM_COMMAND, command, 0), 0u);
   }
   EXPECT_TRUE(WidgetOf(state.frame)->isVisible());
