@@ -61,6 +61,15 @@ pm::MRESULT Procedure(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
     case UM_REFRESHRING:
       if (state != nullptr) RefreshToggleList(hwnd, *state);
       return 0;
+    case pm::WM_DESTROY:
+      // Destroyed without OK or Cancel (the program ends while it is open): the state
+      // block and the bridge go with it.
+      if (state != nullptr) {
+        WinSetWindowPtr(hwnd, 0, nullptr);
+        delete state;
+        FreeEmuBridge();
+      }
+      return WinDefDlgProc(hwnd, msg, mp1, mp2);
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
   }
 }
