@@ -62,7 +62,7 @@ GAP_COLUMNS = (30, 37)
 # The narrowest a half key gets, and the grid's spacing: a key two halves wide keeps room
 # for "Pause" or "PgDn", so shrinking the dialog never cuts a label (the template's
 # default width leaves this much per half key at 1024x768).
-HALF_KEY_MIN_WIDTH = 17
+HALF_KEY_MIN_WIDTH = 18
 KEY_SPACING = 3
 KEY_MIN_HEIGHT = 26
 
