@@ -59,6 +59,12 @@ KEYPAD = [
 ]
 BLOCKS = [(MAIN, 0), (NAVIGATION, 31), (KEYPAD, 38)]  # first column of each block
 GAP_COLUMNS = (30, 37)
+# The narrowest a half key gets, and the grid's spacing: a key two halves wide keeps room
+# for "Pause" or "PgDn", so shrinking the dialog never cuts a label (the template's
+# default width leaves this much per half key at 1024x768).
+HALF_KEY_MIN_WIDTH = 18
+KEY_SPACING = 3
+KEY_MIN_HEIGHT = 26
 
 
 def key_indices(strings):
@@ -72,6 +78,7 @@ def key_indices(strings):
 
 
 def button(row, column, width, rows, name, label, tip, enabled):
+    min_width = width * (HALF_KEY_MIN_WIDTH + KEY_SPACING) - KEY_SPACING
     enabled_xml = "" if enabled else '\n        <property name="enabled"><bool>false</bool></property>'
     return f"""      <item row="{row}" column="{column}" rowspan="{rows}" colspan="{width}">
        <widget class="QPushButton" name="{name}">
@@ -81,7 +88,7 @@ def button(row, column, width, rows, name, label, tip, enabled):
         <property name="focusPolicy"><enum>Qt::NoFocus</enum></property>
         <property name="autoDefault"><bool>false</bool></property>
         <property name="sizePolicy"><sizepolicy hsizetype="Ignored" vsizetype="Expanding"><horstretch>0</horstretch><verstretch>0</verstretch></sizepolicy></property>
-        <property name="minimumSize"><size><width>16</width><height>26</height></size></property>{enabled_xml}
+        <property name="minimumSize"><size><width>{min_width}</width><height>{KEY_MIN_HEIGHT}</height></size></property>{enabled_xml}
        </widget>
       </item>"""
 
