@@ -15,6 +15,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/module_resources.h"
 #include "platform/win/window_table.h"
+#include "platform/win/work_area.h"
 #include "resources/qvres.h"
 
 namespace quarvel::platform::win {
@@ -142,6 +143,11 @@ pm::ULONG WinProcessDlg(pm::HWND hwnd) {
     QEventLoop loop;
     data->loop = &loop;
     QWidget* widget = window->widget;
+    // Centred over its owner, inside the work area (Qt alone would centre it on the
+    // owner's window and leave the manager to push it back onto the screen).
+    const Window* owner = FindWindow(window->owner);
+    PlaceInWorkArea(widget, owner == nullptr || owner->widget == nullptr ? nullptr : owner->widget->window(),
+                    Placement::kCenteredOn);
     widget->show();
     widget->raise();
     widget->activateWindow();
