@@ -40,10 +40,33 @@ bool RingHasDuplicate() {
   return false;
 }
 
+void PutSavedCopyBack(const KeyDialogState& state) {
+  engine::DefinitionSet& live = Live();
+  live.defs = state.savedDefs;
+  live.sessname = state.savedSessname;
+  live.sessflag = state.savedSessflag;
+  live.exacflag = state.savedExacflag;
+  live.togname = state.savedTogname;
+  live.skipflag = state.savedSkipflag;
+  live.loopflag = state.savedLoopflag;
+  live.skiphide = state.savedSkiphide;
+  engine::NotifyDefinitionsChanged();
+}
+
 pm::MRESULT Procedure(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
   if (msg == pm::WM_INITDLG) return SetUpKeyDialog(hwnd);
   KeyDialogState* state = StateOf(hwnd);
   switch (msg) {
+    case pm::WM_DESTROY:
+      // Destroyed without OK or Cancel (the program ends while the dialog is open): the
+      // edits were not kept, so they go as with Cancel, and so do the state and the bridge.
+      if (state != nullptr) {
+        PutSavedCopyBack(*state);
+        WinSetWindowPtr(hwnd, 0, nullptr);
+        delete state;
+        FreeEmuBridge();
+      }
+      return WinDefDlgProc(hwnd, msg, mp1, mp2);
     case pm::WM_CONTROL:
       if (state != nullptr) HandleControl(hwnd, *state, pm::Short1FromMp(mp1), pm::Short2FromMp(mp1));
       return 0;
@@ -61,15 +84,6 @@ pm::MRESULT Procedure(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
     case UM_REFRESHRING:
       if (state != nullptr) RefreshToggleList(hwnd, *state);
       return 0;
-    case pm::WM_DESTROY:
-      // Destroyed without OK or Cancel (the program ends while it is open): the state
-      // block and the bridge go with it.
-      if (state != nullptr) {
-        WinSetWindowPtr(hwnd, 0, nullptr);
-        delete state;
-        FreeEmuBridge();
-      }
-      return WinDefDlgProc(hwnd, msg, mp1, mp2);
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
   }
 }
@@ -140,16 +154,7 @@ void CloseWithCancel(pm::HWND dialog, KeyDialogState& state) {
       return;
     }
   }
-  engine::DefinitionSet& live = Live();
-  live.defs = state.savedDefs;
-  live.sessname = state.savedSessname;
-  live.sessflag = state.savedSessflag;
-  live.exacflag = state.savedExacflag;
-  live.togname = state.savedTogname;
-  live.skipflag = state.savedSkipflag;
-  live.loopflag = state.savedLoopflag;
-  live.skiphide = state.savedSkiphide;
-  engine::NotifyDefinitionsChanged();
+  PutSavedCopyBack(state);
   EndDialog(dialog, &state, pm::kFalse);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/system/printer/printer_device.h"
 #include "platform/win/dialog_controls.h"
 #include "platform/win/dialog_window.h"
+#include "platform/win/frame_window.h"
 #include "platform/win/message_box.h"
 
 namespace quarvel::dialogs {
@@ -27,7 +28,29 @@ engine::Registration CurrentRegistration() {
   return engine::Engine().registration;
 }
 
+// A template without the list cannot show anything: it says so and the dialog ends.
+pm::MRESULT GiveUpWithoutList(pm::HWND hwnd) {
+  const engine::Registration registration = CurrentRegistration();
+  // Texts of their own stand in for strings the resource module lacks.
+  const auto load = [&registration](pm::ULONG id, const char* otherwise) {
+    char text[kNameBytes * 2] = {};
+    return platform::WinLoadString(registration.hab, registration.resources, id, sizeof text, text) > 0
+               ? std::string(text)
+               : std::string(otherwise);
+  };
+  const std::string caption = load(kCaptionText, "Quarvel");
+  // The number is put in by hand: a text of the resource module is never a printf format.
+  std::string message = load(kMissingListText, "The list of keys cannot be shown: control %u is missing.");
+  if (const std::size_t at = message.find("%u"); at != std::string::npos) {
+    message.replace(at, 2, std::to_string(view_control::kList));
+  }
+  WinMessageBox(pm::HWND_DESKTOP, hwnd, message.c_str(), caption.c_str(), 0, pm::MB_OK | pm::MB_ERROR);
+  WinDismissDlg(hwnd, 0);
+  return 0;
+}
+
 pm::MRESULT FillList(pm::HWND hwnd) {
+  if (WinWindowFromID(hwnd, view_control::kList) == 0) return GiveUpWithoutList(hwnd);
   const engine::EngineLockGuard locked(engine::EngineLock());
   const engine::Registration& registration = engine::Engine().registration;
   const StringLoader load = [&registration](pm::ULONG id, pm::LONG limit, char* buffer) {

@@ -18,6 +18,7 @@ inline constexpr pm::ULONG kViewDialogTemplate = 447;
 
 // Strings of the resource module.
 inline constexpr pm::ULONG kPrintFailedText = 4040;
+inline constexpr pm::ULONG kMissingListText = 4041;
 
 }  // namespace quarvel::dialogs
 

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -295,6 +296,30 @@ PaintThroughProcedure* PaintFilter() {
   return filter;
 }
 
+// Reports the Enter key of a list box as LN_ENTER and lets the key go on to the dialog.
+class ListEnterKey final : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != 0) {
+      return false;
+    }
+    if (const Window* window = FindWindowOfWidget(static_cast<QWidget*>(object)); window != nullptr) {
+      Notify(window->handle, pm::LN_ENTER);
+    }
+    return false;
+  }
+};
+
+ListEnterKey* ListEnterFilter() {
+  static auto* filter = new ListEnterKey;
+  return filter;
+}
+
 void ConnectSignals(Window& control) {
   const pm::HWND handle = control.handle;
   QWidget* widget = control.widget;
@@ -304,7 +329,10 @@ void ConnectSignals(Window& control) {
       QObject::connect(list, &QListWidget::currentRowChanged, [handle](int row) {
         if (row >= 0) Notify(handle, pm::LN_SELECT);
       });
-      QObject::connect(list, &QListWidget::itemActivated, [handle] { Notify(handle, pm::LN_ENTER); });
+      // LN_ENTER comes from a double-click on an item and from every Enter key press, also
+      // in an empty list or one without a current item, where Qt activates nothing.
+      QObject::connect(list, &QListWidget::itemDoubleClicked, [handle] { Notify(handle, pm::LN_ENTER); });
+      list->installEventFilter(ListEnterFilter());
       break;
     }
     case ControlKind::kComboBox:

@@ -134,6 +134,18 @@ TEST_F(KeyDialogCloseTest, CancelWithYesPutsBackAllEightMembers) {
   EXPECT_GT(notices_, notices) << "the input layer lets the restored keys go again";
 }
 
+TEST_F(KeyDialogCloseTest, ADialogDestroyedWithoutOkOrCancelKeepsNoEdit) {
+  Live().defs[0] = engine::HOTVIEW;
+  OpenKeyDialog();
+  Choose(control::kFunctionList, engine::LOCKUP);
+  ASSERT_EQ(Live().defs[0], engine::LOCKUP) << "the edit is in force while the dialog is open";
+  const int notices = notices_;
+  WinDestroyWindow(dialog_);  // as when the program ends with the dialog open
+  EXPECT_TRUE(Boxes().empty()) << "nobody is asked";
+  EXPECT_EQ(Live().defs[0], engine::HOTVIEW);
+  EXPECT_GT(notices_, notices) << "the input layer follows the definitions put back";
+}
+
 TEST_F(KeyDialogCloseTest, AMessageBoxWaitsWithoutTheEngineLock) {
   OpenKeyDialog();
   Choose(control::kFunctionList, engine::LOCKUP);

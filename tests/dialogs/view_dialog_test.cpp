@@ -2,6 +2,10 @@
 // through a recorder command, its icon buttons and how it closes.
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -100,6 +104,34 @@ TEST_F(ViewDialog, EnterWithoutASelectedLineSoundsTheWarning) {
   Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) {
     Enter(dialog);
     EXPECT_EQ(Alarms(), (std::vector<pm::ULONG>{pm::WA_WARNING}));
+  });
+}
+
+// The Enter key itself, as the list receives it: once per press, also when the list is
+// empty or nothing in it is current.
+TEST_F(ViewDialog, TheEnterKeyInTheListReportsOnceEvenWithoutALine) {
+  const auto pressEnter = [](pm::HWND dialog) {
+    QWidget* list = platform::win::FindWindow(platform::win::WinWindowFromID(dialog, view_control::kList))->widget;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &press);
+    Pump();
+  };
+  const pm::HWND editor = desktop_.Add({"Editor - notes.txt"});
+  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) {
+    Select(dialog, 0);  // Alt+A: EDITOR
+    pressEnter(dialog);
+    EXPECT_TRUE(Alarms().empty());
+    const auto switches = std::count(desktop_.Actions().begin(), desktop_.Actions().end(),
+                                     platform::SimAction{platform::SimAction::Switch, editor});
+    EXPECT_EQ(switches, 1) << "one press, one switch";
+  });
+
+  NothingBound();
+  platform::win::testing::StartRecording();
+  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) {
+    pressEnter(dialog);
+    EXPECT_EQ(Alarms(), (std::vector<pm::ULONG>{pm::WA_WARNING}));
+    EXPECT_TRUE(platform::win::FindWindow(dialog)->widget->isVisible()) << "the dialog stays open";
   });
 }
 

@@ -1,5 +1,6 @@
 // Command 306: the key definitions dialog from the main window, and what OK and Cancel
 // leave in the profile.
+#include <QAbstractButton>
 #include <QListWidget>
 #include <QTimer>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "platform/system/boot_drive.h"
 #include "platform/win/dialog_controls.h"
 #include "platform/win/dialog_defs.h"
+#include "platform/win/frame_window.h"
+#include "platform/win/help_instance.h"
 #include "platform/win/messages.h"
 #include "platform/win/window_table.h"
 #include "resident/define_keys.h"
@@ -102,6 +105,48 @@ TEST_F(DefineKeysTest, AProfileThatCannotBeWrittenIsReportedWithItsFileAndReason
   EXPECT_EQ(boxes[0].text.find("%s"), std::string::npos) << boxes[0].text;
   EXPECT_EQ(boxes[0].owner, Resident().frame);
   EXPECT_EQ(boxes[0].style & pm::MB_ERROR, pm::MB_ERROR);
+}
+
+// The help of each dialog of the menu: its help button and F1 show the dialog's own
+// panel, with the dialog still open.
+TEST_F(DefineKeysTest, EachDialogsHelpShowsItsOwnPanel) {
+  const struct {
+    pm::ULONG command;
+    pm::ULONG panel;
+    bool helpButton;  // the product dialog has none
+  } cases[] = {
+      {kCmdDefineKeys, 540, true},
+      {kCmdViewKeys, 570, true},
+      {kCmdProduct, 571, false},
+  };
+  ASSERT_NE(Resident().help, 0u);
+  for (const auto& c : cases) {
+    for (const bool byButton : {true, false}) {
+      if (byButton && !c.helpButton) continue;
+      SCOPED_TRACE(std::to_string(c.command) + (byButton ? " help button" : " F1"));
+      FindWindow(Resident().help)->widget->hide();  // the user closed the help before
+      ASSERT_EQ(DisplayedHelpPanel(Resident().help), 0u);
+      pm::ULONG shown = 0;
+      bool stillOpen = false;
+      QTimer::singleShot(0, [&] {
+        const pm::HWND dialog = OpenDialog();
+        ASSERT_NE(dialog, 0u);
+        if (byButton) {
+          qobject_cast<QAbstractButton*>(FindWindow(WinWindowFromID(dialog, 404))->widget.data())->click();
+        } else {
+          WinSendMsg(dialog, pm::WM_CHAR, pm::KC_VIRTUALKEY, pm::MpFrom2Short(0, pm::VK_F1));
+        }
+        Pump();
+        shown = DisplayedHelpPanel(Resident().help);
+        stillOpen = OpenDialog() == dialog;
+        WinPostMsg(dialog, pm::WM_COMMAND, pm::DID_CANCEL, 0);
+      });
+      WinSendMsg(Resident().client, pm::WM_COMMAND, c.command, 0);
+      EXPECT_EQ(shown, c.panel);
+      EXPECT_TRUE(stillOpen);
+      EXPECT_EQ(OpenDialog(), 0u);
+    }
+  }
 }
 
 TEST(SaveFailedText, FillsFileAndReasonAndLeavesOtherPercentSignsAlone) {
