@@ -39,7 +39,7 @@ class SwayKeys(unittest.TestCase):
         # An exact name that is only part of a title finds nothing: the key goes through.
         sway.press("ctrl+shift+l")
         sway.settle(alpha)
-        self.assertEqual(alpha.received().count(b"\x0c"), 1)
+        self.assertEqual(alpha.received().count(b"\x0c"), 1, alpha.received())
         self.assertNotIn(CTRL_SHIFT_J, alpha.received() + beta.received())
         self.assertNotIn(CTRL_SHIFT_K, alpha.received() + beta.received())
 
