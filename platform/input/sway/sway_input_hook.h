@@ -5,8 +5,8 @@
 // an unbound key reaches the focused program untouched. The set is computed again when a
 // window appears, closes or changes (title, state, scratchpad), when the definitions
 // change (DefinitionsChanged or Resync), and every `resyncInterval`, for the engine's own
-// state that no event announces. A press between a change and
-// the rebinding that follows it is decided by the old set: see the README.
+// state that no event announces. A press between a change and the rebinding that follows
+// it is decided by the old set: see the README.
 //
 // A binding's `binding` event becomes the WM_CHAR message of its key, for the hook, on the
 // hook's own thread; the desktop is synced first, so the press sees every window change
