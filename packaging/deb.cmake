@@ -15,16 +15,20 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUARVEL_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Added to what the shared libraries give: Qt loads its platform plug-ins at run time, the
+# X11 one (qt6-qpa-plugins) always needed, the Wayland one for a window of its own on sway.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 # libqvhook.so lives in the package's own module folder, not on the library path.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/${QUARVEL_MODULE_DIR})
 # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the extended description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Quarvel binds key combinations on an X11 desktop to switching: to a running
-program found by its window title (cycling through several of the same name),
-through a ring of up to 32 named programs, to minimizing, maximizing or
-restoring the ring's windows or all windows, to locking the screen and to
-shutting the system down. Keys that are not bound reach the application as if
-Quarvel were not there.
+    "Quarvel binds key combinations on an X11 desktop or on sway (Wayland) to
+switching: to a running program found by its window title (cycling through
+several of the same name), through a ring of up to 32 named programs, to
+minimizing, maximizing or restoring the ring's windows or all windows, to
+locking the screen and to shutting the system down. Keys that are not bound
+reach the application as if Quarvel were not there.
 .
 The package holds the resident program quarvel with its dialogs, the console
 configurator qvsetup, and the hot-key engine and resource modules they share.")

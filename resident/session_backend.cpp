@@ -186,12 +186,15 @@ class WaylandHookInstaller final : public HookInstaller {
       std::fprintf(stderr, "quarvel: no hot keys: %s\n", error.c_str());
       return;
     }
+    platform::input::SwayInputHook* input = input_.get();
+    engine::SetDefinitionsChangedNotice([input] { input->DefinitionsChanged(); });
     std::fprintf(stderr, "quarvel: hot keys: sway bindings, kept to the keys that act now; an "
                          "unbound key, or a switch whose program is not running, reaches the "
                          "program as typed.\n");
   }
 
   void Release() override {
+    engine::SetDefinitionsChangedNotice(nullptr);  // before the hook goes
     input_.reset();  // joins the hook's thread and unbinds
     engine::SetHookServices({});
   }

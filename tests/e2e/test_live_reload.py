@@ -5,6 +5,7 @@ dialog is open a change waits: Cancel takes it, OK writes the dialog's definitio
 
 import os
 import subprocess
+import sys
 import time
 import unittest
 
@@ -48,7 +49,11 @@ class LiveReload(unittest.TestCase):
         harness.wait_for(lambda: self.editor.pressed("a"), "the unbound key to reach the editor")
 
         self.qvsetup("Ctrl+Shift+A", "TARGET")
-        self.assertLess(self.press_until_switched(), 1.0)
+        took = self.press_until_switched()
+        # 0 ms: the first press, made as soon as qvsetup had ended, switched.
+        print("\nthe press that switched came %.0f ms after qvsetup ended" % (took * 1e3),
+              file=sys.stderr)
+        self.assertLess(took, 1.0)
 
         self.qvsetup("Ctrl+Shift+A", "NOTHING")
         x.activate(self.editor)

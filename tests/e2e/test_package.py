@@ -58,13 +58,15 @@ class Package(unittest.TestCase):
         # Computed from the shared libraries, not written by hand.
         for library in ("libqt6widgets6", "libxcb1", "libxcb-ewmh2", "libc6"):
             self.assertRegex(fields, r"Depends:.*\b%s\b" % library)
+        # The platform plug-in Qt loads at run time, which no library names.
+        self.assertRegex(fields, r"Depends:.*\bqt6-qpa-plugins\b")
         self.assertRegex(fields, r"Maintainer: .+ <[^@>]+@[^>]+>")
         self.assertTrue(os.path.isfile(self.path("usr/share/doc/quarvel/copyright")))
 
-    def test_lintian_reports_no_error(self):
+    def test_lintian_reports_no_error_or_warning(self):
         report = run("lintian", "--tag-display-limit", "0", self.deb)
-        errors = [line for line in report.stdout.splitlines() if line.startswith("E:")]
-        self.assertEqual(errors, [], report.stdout)
+        faults = [line for line in report.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(faults, [], report.stdout)
 
     def test_desktop_entries_and_metainfo_validate(self):
         for entry in ("usr/share/applications/quarvel.desktop", "etc/xdg/autostart/quarvel.desktop"):

@@ -4,9 +4,12 @@
 //
 // Standard output gets "ready" once the keys are bound, "post <msg-hex>" for every message
 // the hook posts to the main window, "rebind <nanoseconds>" for every rebinding that
-// followed a change, "reloaded" after SIGHUP has read the profile again and the bindings
-// follow it, and "gone" when the compositor went away.
+// followed a change, "reloaded" after SIGHUP has read the profile again, and "gone" when
+// the compositor went away. As in quarvel, a change of the definitions has the bindings
+// computed again at once, without waiting for them; QV_RESYNC_MS sets how often they are
+// computed again without a change (200 ms unless set).
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "hook/engine/consume_query.h"
@@ -49,6 +52,9 @@ int main() {
   options.desktop = desktop.get();
   options.hab = kAnchorBlock;
   options.onCompositorGone = [] { kill(getpid(), SIGTERM); };
+  if (const char* interval = std::getenv("QV_RESYNC_MS")) {
+    options.resyncInterval = std::chrono::milliseconds(std::atol(interval));
+  }
   options.onRebind = [](std::chrono::nanoseconds took) {
     std::printf("rebind %lld\n", static_cast<long long>(took.count()));
     std::fflush(stdout);
@@ -59,11 +65,11 @@ int main() {
     std::fprintf(stderr, "qv_wl_testhost: %s\n", error.c_str());
     return 1;
   }
-  testing::ServeHost(signals, [&input] {
-    rpro();
-    input->Resync();
-  });
+  platform::input::SwayInputHook* hook = input.get();
+  engine::SetDefinitionsChangedNotice([hook] { hook->DefinitionsChanged(); });
+  testing::ServeHost(signals, [] { rpro(); });
   const bool gone = !desktop->Connected();
+  engine::SetDefinitionsChangedNotice(nullptr);
   input.reset();
   engine::SetHookServices({});
   if (gone) {

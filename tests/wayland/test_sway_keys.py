@@ -3,6 +3,8 @@ keyboard switch between real terminal windows; a switch key whose program is not
 reaches the focused terminal unchanged, and is consumed from the moment its window opens.
 """
 
+import signal
+import time
 import unittest
 
 import sway_session
@@ -37,7 +39,7 @@ class SwayKeys(unittest.TestCase):
         # An exact name that is only part of a title finds nothing: the key goes through.
         sway.press("ctrl+shift+l")
         sway.settle(alpha)
-        self.assertEqual(alpha.received().count(b"\x0c"), 1)
+        self.assertEqual(alpha.received().count(b"\x0c"), 1, alpha.received())
         self.assertNotIn(CTRL_SHIFT_J, alpha.received() + beta.received())
         self.assertNotIn(CTRL_SHIFT_K, alpha.received() + beta.received())
 
@@ -103,6 +105,31 @@ class SwayKeys(unittest.TestCase):
         sway.focus(alpha)
         self.press_and_settle(sway, "ctrl+shift+j", alpha)
         self.assertEqual(alpha.received().count(CTRL_SHIFT_J), 2)
+
+    def test_a_key_bound_in_the_profile_is_bound_in_sway_without_a_window_change(self):
+        sway = self.session("--session", "0=beta")
+        # No rebinding on a timer: only the notice of the changed definitions can bind it.
+        sway.env["QV_RESYNC_MS"] = "600000"
+        alpha, beta = sway.terminal("alpha"), sway.terminal("beta")
+        sway.start_host()
+        sway.warm_up(alpha)
+        self.press_and_settle(sway, "ctrl+shift+j", alpha)
+        self.assertEqual(alpha.received().count(CTRL_SHIFT_J), 1, "not bound yet")
+
+        sway.profile("--bind", J + ":cs=slot0", "--session", "0=beta")
+        before = sway.host_output().count("reloaded")
+        sway.host.send_signal(signal.SIGHUP)
+        wait_for(lambda: sway.host_output().count("reloaded") > before, "the host to reload")
+        # The rebinding follows the reload without waiting for it: a press may come first.
+        deadline = time.monotonic() + sway_session.TIMEOUT
+        while sway.focused() != "beta":
+            self.assertLess(time.monotonic(), deadline, "the key never switched to beta")
+            sway.press("ctrl+shift+j")
+            try:
+                wait_for(lambda: sway.focused() == "beta", "beta", timeout=0.3)
+            except AssertionError:
+                pass
+        self.assertNotIn(CTRL_SHIFT_J, beta.received())
 
     def test_view_key_is_consumed_and_posts_to_the_main_window(self):
         sway = self.session("--bind", H + ":cs=HOTVIEW")

@@ -81,6 +81,13 @@ class SwayHookThread {
     synced_.wait(lock, [&] { return resyncsDone_ >= wanted || finished_; });
   }
 
+  // The definitions changed: the set is computed again at once. Never waits, so that it
+  // can be called with the engine lock held.
+  void DefinitionsChanged() {
+    definitionsChanged_.store(true);
+    Wake();
+  }
+
  private:
   // A window appeared, closed or changed: the set is computed again at once.
   void Changed() {
@@ -121,7 +128,8 @@ class SwayHookThread {
         break;
       }
       const bool due = Clock::now() >= nextResync;
-      if (due || requested != 0 || changedAt_.load() != 0) {
+      const bool definitions = definitionsChanged_.exchange(false);
+      if (due || requested != 0 || definitions || changedAt_.load() != 0) {
         Rebind();
         nextResync = Clock::now() + options_.resyncInterval;
       }
@@ -163,13 +171,16 @@ class SwayHookThread {
   void Rebind() {
     // Synced first: the changes it brings in count as the ones this rebinding follows.
     options_.desktop->Sync();
-    const std::int64_t changedAt = changedAt_.exchange(0);
+    std::int64_t changedAt = changedAt_.exchange(0);
     BoundKeys wanted{};
     options_.consumedKeys(wanted);
     std::vector<std::string> reports;
     const std::string commands = plan_.Update(wanted, reports);
     for (const std::string& report : reports) std::fprintf(stderr, "quarvel: %s\n", report.c_str());
     if (commands.empty()) return;
+    // The query reads the events that arrived meanwhile: a change it brought in is the one
+    // this rebinding follows. It stays set, so the set is computed once more.
+    if (changedAt == 0) changedAt = changedAt_.load();
     if (!CommandsSucceeded(commands_->Request(wlr::ipc::kRunCommand, commands))) {
       if (!refusedReported_) {
         refusedReported_ = true;
@@ -198,6 +209,7 @@ class SwayHookThread {
   bool gone_ = false;
   bool refusedReported_ = false;
   std::atomic<std::int64_t> changedAt_{0};  // steady clock ticks; 0: nothing changed
+  std::atomic<bool> definitionsChanged_{false};
 
   std::thread thread_;
   std::atomic<bool> stop_{false};
@@ -245,5 +257,7 @@ SwayInputHook::SwayInputHook(std::unique_ptr<SwayHookThread> thread) : thread_(s
 SwayInputHook::~SwayInputHook() = default;
 
 void SwayInputHook::Resync() { thread_->RequestResync(); }
+
+void SwayInputHook::DefinitionsChanged() { thread_->DefinitionsChanged(); }
 
 }  // namespace quarvel::platform::input

@@ -3,9 +3,10 @@
 // sway consumes every press of a chord it has bound and replays nothing, so the hook
 // binds exactly the keys whose press the engine would consume now, and unbinds the rest:
 // an unbound key reaches the focused program untouched. The set is computed again when a
-// window appears, closes or changes (title, state, scratchpad), when Resync() is called
-// (the definitions changed), and every `resyncInterval`. A press between a change and
-// the rebinding that follows it is decided by the old set: see the README.
+// window appears, closes or changes (title, state, scratchpad), when the definitions
+// change (DefinitionsChanged or Resync), and every `resyncInterval`, for the engine's own
+// state that no event announces. A press between a change and the rebinding that follows
+// it is decided by the old set: see the README.
 //
 // A binding's `binding` event becomes the WM_CHAR message of its key, for the hook, on the
 // hook's own thread; the desktop is synced first, so the press sees every window change
@@ -55,6 +56,9 @@ class SwayInputHook {
 
   // Computes the set again now and returns once sway has it.
   void Resync();
+  // Has the set computed again at once, without waiting: callable on any thread, also
+  // with the engine lock held (engine::SetDefinitionsChangedNotice).
+  void DefinitionsChanged();
 
  private:
   explicit SwayInputHook(std::unique_ptr<SwayHookThread> thread);
