@@ -65,8 +65,9 @@ class Resident(unittest.TestCase):
         wait_for(lambda: "hot keys: sway bindings" in sway.log_text("quarvel.log.err"),
                  "the keys to be bound")
         sway.sway.terminate()
-        # Qt ends the program when its connection breaks (with 1, saying so); the hook's
-        # threads must neither hold it up nor crash it.
+        # Qt's Wayland back end ends the process at once with _exit(1) when its connection
+        # breaks, saying so; no exit handler runs after it. The hook's threads must
+        # neither hold it up nor crash it.
         code = quarvel.wait(timeout=sway_session.TIMEOUT)
         self.assertIn(code, (0, 1), sway.log_text("quarvel.log.err"))
 
