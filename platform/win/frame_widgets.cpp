@@ -2,13 +2,21 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 
 #include "platform/win/messages.h"
 
 namespace quarvel::platform::win {
 
-FrameWidget::FrameWidget(pm::HWND frame, Qt::WindowFlags flags)
-    : QWidget(nullptr, flags), frame_(frame) {}
+FrameWidget::FrameWidget(pm::HWND frame, Qt::WindowFlags flags,
+                         const x11::FrameFunctions& functions)
+    : QWidget(nullptr, flags), frame_(frame), functions_(functions) {}
+
+void FrameWidget::showEvent(QShowEvent* event) {
+  // Qt sends this after creating the native window and before mapping it.
+  if (!event->spontaneous()) x11::SetFrameFunctions(this, functions_);
+  QWidget::showEvent(event);
+}
 
 void FrameWidget::closeEvent(QCloseEvent* event) {
   // The window manager's close button asks; the procedures decide (WM_CLOSE).

@@ -6,20 +6,23 @@
 #include <QWidget>
 
 #include "platform/win/win_defs.h"
+#include "platform/win/x11_window.h"
 
 namespace quarvel::platform::win {
 
 class FrameWidget final : public QWidget {
  public:
-  FrameWidget(pm::HWND frame, Qt::WindowFlags flags);
+  FrameWidget(pm::HWND frame, Qt::WindowFlags flags, const x11::FrameFunctions& functions);
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   pm::HWND frame_;
+  x11::FrameFunctions functions_;
 };
 
 class ClientWidget final : public QWidget {

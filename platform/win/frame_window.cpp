@@ -84,6 +84,18 @@ Qt::WindowFlags FrameFlags(pm::ULONG flags) {
   return qt;
 }
 
+// What the window manager may offer: resizing only with a sizing border, the buttons only
+// as the flags ask.
+x11::FrameFunctions Functions(pm::ULONG flags) {
+  x11::FrameFunctions functions;
+  functions.title = (flags & pm::FCF_TITLEBAR) != 0;
+  functions.systemMenu = (flags & pm::FCF_SYSMENU) != 0;
+  functions.minimize = (flags & pm::FCF_MINBUTTON) != 0;
+  functions.resize = (flags & pm::FCF_SIZEBORDER) != 0;
+  functions.maximize = (flags & pm::FCF_MAXBUTTON) != 0;
+  return functions;
+}
+
 bool AddMenuBar(Window& frame, QVBoxLayout* layout, pm::ULONG flags, pm::HMODULE module,
                 pm::ULONG resourceId) {
   auto* bar = new QMenuBar(frame.widget);
@@ -144,7 +156,7 @@ pm::HWND WinCreateStdWindow(pm::HWND parent, pm::ULONG frameStyle, pm::ULONG* cr
   frame.frame = std::make_shared<FrameData>();
   frame.frame->createFlags = flags;
   frame.frame->module = module;
-  auto* widget = new FrameWidget(handle, FrameFlags(flags));
+  auto* widget = new FrameWidget(handle, FrameFlags(flags), Functions(flags));
   frame.widget = widget;
   widget->setWindowTitle(QString::fromUtf8(title == nullptr ? "" : title));
   auto* layout = new QVBoxLayout(widget);

@@ -20,7 +20,8 @@ struct HelpData {
   pm::HWND frame = 0;
   pm::ULONG shownPanel = 0;
   bool reportingError = false;
-  QTextBrowser* browser = nullptr;
+  QString title;
+  QTextBrowser* browser = nullptr;  // made with the window, when a panel is first shown
 };
 
 namespace {
@@ -28,6 +29,30 @@ namespace {
 HelpData* DataOf(pm::HWND help) {
   Window* window = FindWindow(help);
   return window == nullptr || window->kind != WindowKind::kHelp ? nullptr : window->help.get();
+}
+
+void ShowPanel(pm::HWND help, pm::ULONG panel);
+
+// The help window is made when it is first needed, not with the instance: a program that
+// creates its help at start then shows its own window sooner.
+QWidget* HelpWindow(pm::HWND help) {
+  Window* window = FindWindow(help);
+  HelpData* data = window->help.get();
+  if (window->widget != nullptr) return window->widget;
+  auto* widget = new QWidget(nullptr, Qt::Window);
+  widget->setWindowTitle(data->title);
+  widget->resize(560, 440);
+  auto* layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* browser = new QTextBrowser(widget);
+  browser->setOpenLinks(false);
+  layout->addWidget(browser);
+  window->widget = widget;
+  data->browser = browser;
+  QObject::connect(browser, &QTextBrowser::anchorClicked, [help](const QUrl& url) {
+    if (url.scheme() == QLatin1String("panel")) ShowPanel(help, url.path().toUInt());
+  });
+  return widget;
 }
 
 void ShowPanel(pm::HWND help, pm::ULONG panel) {
@@ -44,8 +69,8 @@ void ShowPanel(pm::HWND help, pm::ULONG panel) {
     return;
   }
   data->shownPanel = panel;
+  QWidget* window = HelpWindow(help);
   data->browser->setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
-  QWidget* window = FindWindow(help)->widget;
   if (!window->isVisible()) {
     // Beside the window it helps, inside the work area; once shown, where the user puts it.
     const Window* frame = FindWindow(data->frame);
@@ -87,22 +112,10 @@ pm::HWND WinCreateHelpInstance(pm::HAB, HELPINIT* init) {
   window.help = std::make_shared<HelpData>();
   window.help->table = std::move(*table);
   window.help->module = init->hmodHelpTableModule;
-  auto* widget = new QWidget(nullptr, Qt::Window);
-  widget->setWindowTitle(QString::fromUtf8(init->pszHelpWindowTitle ? init->pszHelpWindowTitle : ""));
-  widget->resize(560, 440);
-  auto* layout = new QVBoxLayout(widget);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* browser = new QTextBrowser(widget);
-  browser->setOpenLinks(false);
-  layout->addWidget(browser);
-  window.widget = widget;
-  window.help->browser = browser;
-  const pm::HWND handle = window.handle;
-  QObject::connect(browser, &QTextBrowser::anchorClicked, [handle](const QUrl& url) {
-    if (url.scheme() == QLatin1String("panel")) ShowPanel(handle, url.path().toUInt());
-  });
+  window.help->title =
+      QString::fromUtf8(init->pszHelpWindowTitle != nullptr ? init->pszHelpWindowTitle : "");
   init->ulReturnCode = 0;
-  return handle;
+  return window.handle;
 }
 
 pm::BOOL WinAssociateHelpInstance(pm::HWND help, pm::HWND frame) {

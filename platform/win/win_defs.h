@@ -57,6 +57,7 @@ inline constexpr ULONG FID_CLIENT = 0x8008;
 inline constexpr ULONG FCF_TITLEBAR = 0x0001;
 inline constexpr ULONG FCF_SYSMENU = 0x0002;
 inline constexpr ULONG FCF_MENU = 0x0004;
+inline constexpr ULONG FCF_SIZEBORDER = 0x0008;
 inline constexpr ULONG FCF_MINBUTTON = 0x0010;
 inline constexpr ULONG FCF_MAXBUTTON = 0x0020;
 inline constexpr ULONG FCF_BORDER = 0x0200;

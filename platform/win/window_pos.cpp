@@ -14,8 +14,6 @@ namespace quarvel::platform::win {
 
 namespace {
 
-inline constexpr pm::ULONG FCF_SIZEBORDER = 0x0008;
-
 QWidget* WidgetOf(pm::HWND hwnd) {
   Window* window = FindWindow(hwnd);
   return window == nullptr ? nullptr : window->widget.data();
@@ -24,7 +22,7 @@ QWidget* WidgetOf(pm::HWND hwnd) {
 bool Sizable(pm::HWND hwnd) {
   Window* window = FindWindow(hwnd);
   return window != nullptr && window->frame != nullptr &&
-         (window->frame->createFlags & FCF_SIZEBORDER) != 0;
+         (window->frame->createFlags & pm::FCF_SIZEBORDER) != 0;
 }
 
 // The own window whose top-level X window is `xid`, else `xid` itself (another program's).

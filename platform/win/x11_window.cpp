@@ -94,6 +94,35 @@ void SetSkipStates(QWidget* topLevel, bool skipTaskbar, bool skipPager) {
   xcb_flush(c);
 }
 
+void SetFrameFunctions(QWidget* topLevel, const FrameFunctions& functions) {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr || topLevel == nullptr) return;
+  // The Motif window manager hints: flags, functions, decorations, input mode, status.
+  constexpr std::uint32_t kHasFunctions = 1, kHasDecorations = 2;
+  constexpr std::uint32_t kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
+  constexpr std::uint32_t kBorder = 2, kResizeHandles = 4, kTitle = 8, kMenu = 16,
+                          kMinimizeButton = 32, kMaximizeButton = 64;
+  std::uint32_t hints[5] = {kHasFunctions | kHasDecorations, kMove | kClose, kBorder, 0, 0};
+  if (functions.resize) {
+    hints[1] |= kResize;
+    hints[2] |= kResizeHandles;
+  }
+  if (functions.minimize) {
+    hints[1] |= kMinimize;
+    hints[2] |= kMinimizeButton;
+  }
+  if (functions.maximize) {
+    hints[1] |= kMaximize;
+    hints[2] |= kMaximizeButton;
+  }
+  if (functions.title) hints[2] |= kTitle;
+  if (functions.systemMenu) hints[2] |= kMenu;
+  const auto window = static_cast<xcb_window_t>(topLevel->winId());
+  const xcb_atom_t atom = Atom(c, "_MOTIF_WM_HINTS");
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom, atom, 32, 5, hints);
+  xcb_flush(c);
+}
+
 std::vector<std::uint32_t> StackingOrder() {
   xcb_connection_t* c = Connection();
   if (c == nullptr) return {};

@@ -19,6 +19,20 @@ std::uint32_t WindowId(QWidget* topLevel);
 // the window) and always by request to the window manager (for a managed window).
 void SetSkipStates(QWidget* topLevel, bool skipTaskbar, bool skipPager);
 
+// What the window manager may offer on a frame's title bar and in its window menu.
+struct FrameFunctions {
+  bool title = true;
+  bool systemMenu = true;
+  bool minimize = false;
+  bool maximize = false;
+  bool resize = false;
+};
+
+// Writes _MOTIF_WM_HINTS from `functions`. Qt writes its own when it creates the native
+// window, and always offers resizing there; a frame calls this before every map, so that
+// the window manager reads the frame's own hints when it manages the window.
+void SetFrameFunctions(QWidget* topLevel, const FrameFunctions& functions);
+
 // _NET_CLIENT_LIST_STACKING: the managed windows from bottom to top.
 std::vector<std::uint32_t> StackingOrder();
 

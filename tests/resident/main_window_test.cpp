@@ -158,6 +158,19 @@ TEST_F(MainWindowTest, HelpMessagesShowTheirPanels) {
   EXPECT_EQ(WinSendMsg(state.client, pm::HM_QUERY_KEYS_HELP, 0, 0), 509u);
 }
 
+TEST_F(MainWindowTest, TheHelpWindowIsMadeWhenItsFirstPanelIsShown) {
+  ASSERT_NE(state.help, 0u);
+  EXPECT_EQ(WidgetOf(state.help), nullptr) << "made at the start, before anything asked for help";
+  WinSendMsg(state.client, pm::UM_HELPPANEL, 505, 0);
+  QWidget* window = WidgetOf(state.help);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarvel Help"));
+  WinSendMsg(state.client, pm::UM_HELPPANEL, 506, 0);
+  EXPECT_EQ(WidgetOf(state.help), window) << "one window for every panel";
+  EXPECT_EQ(DisplayedHelpPanel(state.help), 506u);
+}
+
 TEST_F(MainWindowTest, HelpForAnItemTheTableDoesNotListIsReported) {
   HelpForItem(state.help, state.frame, 306);
   EXPECT_EQ(DisplayedHelpPanel(state.help), 510u);
