@@ -124,7 +124,8 @@ TEST_F(DefineKeysTest, EachDialogsHelpShowsItsOwnPanel) {
     for (const bool byButton : {true, false}) {
       if (byButton && !c.helpButton) continue;
       SCOPED_TRACE(std::to_string(c.command) + (byButton ? " help button" : " F1"));
-      FindWindow(Resident().help)->widget->hide();  // the user closed the help before
+      // The user closed the help before (its window is made when a panel is first shown).
+      if (QWidget* help = FindWindow(Resident().help)->widget) help->hide();
       ASSERT_EQ(DisplayedHelpPanel(Resident().help), 0u);
       pm::ULONG shown = 0;
       bool stillOpen = false;
