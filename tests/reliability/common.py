@@ -40,7 +40,7 @@ class Figures:
         ok = holds if holds is not None else (expected is None or value == expected)
         self.rows.append((what, value, expected, ok))
         want = "" if expected is None else "  (must be %s)" % (expected,)
-        print("  %-58s %10s%s%s" % (what, value, want, "" if ok else "   <-- FAILED"),
+        print("  %-62s %10s%s%s" % (what, value, want, "" if ok else "   <-- FAILED"),
               flush=True)
         return ok
 

@@ -60,15 +60,16 @@ def main():
     }
     print("reliability suite, seed %d, build %s" % (args.seed, build.folder), flush=True)
     results = {}
+    whole = common.Stopwatch()
     for name in chosen:
         watch = common.Stopwatch()
         results[name] = checks[name]()
         print("  -> %s %s in %.0f s\n" % (name, "held" if results[name] else "FAILED",
                                           watch.seconds()), flush=True)
     failed = [name for name, ok in results.items() if not ok]
-    print("reliability suite: %d of %d checks held%s" %
+    print("reliability suite: %d of %d checks held%s, in %.0f s" %
           (len(results) - len(failed), len(results),
-           "; failed: " + ", ".join(failed) if failed else ""))
+           "; failed: " + ", ".join(failed) if failed else "", whole.seconds()))
     return 1 if failed else 0
 
 
