@@ -55,8 +55,9 @@ class Window:
 
 
 class Session:
-    """window_manager: "openbox" (with the test configuration), or None for a bare X server,
-    where windows are found among the root's children and the focus is the active window."""
+    """window_manager: "openbox" (with the test configuration), "icewm" (its defaults), or
+    None for a bare X server, where windows are found among the root's children and the
+    focus is the active window."""
 
     def __init__(self, test, window_manager="openbox", screen="1280x1024x24"):
         self.test = test
@@ -97,21 +98,23 @@ class Session:
         self.env["DISPLAY"] = ":" + number.decode().strip()
         if self.window_manager is None:
             return
+        command = {"openbox": ["openbox", "--sm-disable", "--config-file", OPENBOX_RC],
+                   "icewm": ["icewm"]}[self.window_manager]
+        name = self.window_manager
         # On a loaded machine openbox now and then gives up at once (exit 1, nothing said):
         # start it again, a few times, before calling the desktop broken.
         for attempt in range(3):
-            openbox, log = self._spawn(["openbox", "--sm-disable", "--config-file", OPENBOX_RC],
-                                       "openbox-%d.log" % attempt)
-            wait_for(lambda: self._wm_running() or openbox.poll() is not None,
-                     "openbox to start", timeout=3 * TIMEOUT)
+            manager, log = self._spawn(command, "%s-%d.log" % (name, attempt))
+            wait_for(lambda: self._wm_running() or manager.poll() is not None,
+                     name + " to start", timeout=3 * TIMEOUT)
             if self._wm_running():
                 break
         else:
             with open(log + ".err", errors="replace") as f:
-                raise AssertionError("openbox ended with %d: %s" % (openbox.returncode, f.read()))
-        # A window mapped while openbox is still starting can go unmanaged: wait until a
+                raise AssertionError("%s ended with %d: %s" % (name, manager.returncode, f.read()))
+        # A window mapped while the manager is still starting can go unmanaged: wait until a
         # probe window is managed, opening a new one if the first is missed.
-        wait_for(self._probe_managed, "openbox to manage windows")
+        wait_for(self._probe_managed, name + " to manage windows")
 
     def _wm_running(self):
         return "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK")

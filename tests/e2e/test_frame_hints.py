@@ -5,6 +5,7 @@ at the start and when a hidden start shows it later."""
 
 import os
 import re
+import shutil
 import unittest
 
 import harness
@@ -18,9 +19,13 @@ HINTS = ("_MOTIF_WM_HINTS", "WM_NORMAL_HINTS")
 
 class FrameHints(unittest.TestCase):
     def test_no_maximize_or_resize_from_the_first_map(self):
-        for letters, show_later in ((["d"], False), (["d", "h"], True)):
-            with self.subTest(letters=letters):
-                x = ResidentSession(self)
+        # openbox, and icewm, which draws a maximize button only where a window offers it.
+        managers = [wm for wm in ("openbox", "icewm") if shutil.which(wm)]
+        cases = [(wm, letters, show_later) for wm in managers
+                 for letters, show_later in ((["d"], False), (["d", "h"], True))]
+        for manager, letters, show_later in cases:
+            with self.subTest(window_manager=manager, letters=letters):
+                x = ResidentSession(self, window_manager=manager)
                 _, log = x._spawn([os.path.join(harness.BIN, "qv_map_watch")], "watch.log")
                 harness.wait_for(lambda: self._lines(log)[:1] == ["ready"], "the watcher")
                 main = x.start_quarvel(*letters)
