@@ -1,7 +1,6 @@
 """With no window manager at all, the windows are found among the root's children (titles
 from _NET_WM_NAME, else WM_NAME): a switch raises its window and gives it the focus, and
-the key is consumed; a window that refuses the focus is raised, and a cycle goes on past
-it."""
+the key is consumed. (A window that refuses the focus: test_focus_refusing.)"""
 
 import unittest
 
@@ -32,22 +31,6 @@ class NoWindowManager(unittest.TestCase):
         x.settle(target)
         self.assertEqual(editor.pressed("a") + target.pressed("a"), [],
                          "the switch consumed the key")
-
-    def test_a_cycle_raises_a_window_that_refuses_the_focus_and_goes_on_past_it(self):
-        x = harness.Session(self, window_manager=None)
-        x.profile("--bind", "1e:cs=slot0", "--session", "0=term", "--loop", "1")
-        term1 = x.window("Term 1")
-        term2 = x.window("Term 2", "--no-input")
-        term3 = x.window("Term 3")
-        x.start_host()
-        x.activate(term1)
-        x.press("ctrl+shift+a")
-        harness.wait_for(lambda: x.top_of([term1, term2, term3]) == term2,
-                         "the focus-refusing window to come to the front")
-        self.assertEqual(x.active(), term1.id, "the focus stays where it was")
-        x.press("ctrl+shift+a")
-        x.wait_active(term3)
-        self.assertEqual(x.top_of([term1, term2, term3]), term3)
 
 
 if __name__ == "__main__":
