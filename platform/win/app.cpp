@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "platform/win/message_dispatch.h"
+#include "platform/win/startup_warm_up.h"
 
 namespace quarvel::platform::win {
 
@@ -26,6 +27,7 @@ pm::HAB WinInitialize(pm::ULONG) {
       return 0;
     }
     ownApplication = new QApplication(applicationArgc, applicationArgv);
+    StartWarmUp();
   }
   // The program ends when its main window's procedure says so, not when a window closes.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -39,6 +41,7 @@ pm::HAB WinInitialize(pm::ULONG) {
 
 pm::BOOL WinTerminate(pm::HAB) {
   StopMessageDispatch();
+  FinishWarmUp();
   delete ownApplication;
   ownApplication = nullptr;
   return pm::kTrue;
