@@ -27,7 +27,6 @@ pm::HAB WinInitialize(pm::ULONG) {
       return 0;
     }
     ownApplication = new QApplication(applicationArgc, applicationArgv);
-    StartWarmUp();
   }
   // The program ends when its main window's procedure says so, not when a window closes.
   QApplication::setQuitOnLastWindowClosed(false);

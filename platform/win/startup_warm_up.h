@@ -5,11 +5,12 @@
 namespace quarvel::platform::win {
 
 // Starts reading the system's font list (the first text measured waits for it) and the
-// list of Qt's image readers (the first image decoded waits for that). Qt guards both with
-// its own locks: whoever comes second waits for the work or finds it done.
+// list of Qt's image readers (the first image decoded waits for that), once the
+// application exists. Qt guards both with its own locks: whoever comes second waits for
+// the work or finds it done.
 void StartWarmUp();
 
-// Waits for the thread to end; called before the application goes.
+// Waits for the thread to end; WinTerminate calls it before the application goes.
 void FinishWarmUp();
 
 }  // namespace quarvel::platform::win
