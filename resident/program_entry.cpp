@@ -18,6 +18,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
+#include "platform/win/startup_warm_up.h"
 #include "platform/win/window_pos.h"
 #include "resident/end_signals.h"
 #include "resident/main_switch_entry.h"
@@ -230,6 +231,8 @@ bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
     return false;
   }
   WatchEndSignals();
+  // Only the copy that stays reads the fonts ahead: a second copy ends without waiting.
+  StartWarmUp();
   if (role == SingleInstance::Role::kAlone) {
     std::fprintf(stderr, "quarvel: running without the single-copy check: %s\n",
                  run.instance->Problem().c_str());

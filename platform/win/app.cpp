@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "platform/win/message_dispatch.h"
+#include "platform/win/startup_warm_up.h"
 
 namespace quarvel::platform::win {
 
@@ -29,12 +30,17 @@ pm::HAB WinInitialize(pm::ULONG) {
   }
   // The program ends when its main window's procedure says so, not when a window closes.
   QApplication::setQuitOnLastWindowClosed(false);
+  // A frame's menu bar stays in the frame: it holds the system menu, and is found and
+  // changed as the frame's menu window. Asking the session bus for a global menu first
+  // would also cost each start a bus connection before the first window.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   StartMessageDispatch();
   return kAnchorBlock;
 }
 
 pm::BOOL WinTerminate(pm::HAB) {
   StopMessageDispatch();
+  FinishWarmUp();
   delete ownApplication;
   ownApplication = nullptr;
   return pm::kTrue;
