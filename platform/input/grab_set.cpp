@@ -61,9 +61,11 @@ GrabSet::GrabSet(xcb_connection_t* connection, xcb_window_t root, KeyNameLookup 
 
 void GrabSet::Sync(const BoundKeys& wanted, const ScanCodeMap& map, const ModifierMasks& masks) {
   std::vector<PendingGrab> pending;
+  bool released = false;
   for (int index = 0; index < kBindableKeys; ++index) {
     const auto i = static_cast<std::size_t>(index);
     if (wanted[i] == held_[i]) continue;
+    released = released || held_[i] != 0;
     for (const KeyGrab& grab : GrabsFor(held_[i], map, masks)) {
       xcb_ungrab_key(connection_, grab.keycode, root_, grab.modifiers);
     }
@@ -91,6 +93,11 @@ void GrabSet::Sync(const BoundKeys& wanted, const ScanCodeMap& map, const Modifi
       }
     }
     std::free(error);
+  }
+  if (pending.empty() && released) {
+    // Only releases: a round trip, so that once this returns the server has let the keys
+    // go and their next press reaches the focused program (the checks above are one).
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
   }
   xcb_flush(connection_);
 }
