@@ -40,10 +40,7 @@ void InputThread::Run() {
 }
 
 void InputThread::RequestResync() {
-  std::unique_lock lock(mutex_);
-  const std::uint64_t wanted = ++resyncsRequested_;
-  Wake();
-  synced_.wait(lock, [&] { return resyncsDone_ >= wanted || finished_; });
+  resync_.RequestAndWait([this] { Wake(); });
 }
 
 void InputThread::NotifyChanged() {
@@ -71,13 +68,9 @@ void InputThread::Loop() {
   const int xFd = xcb_get_file_descriptor(connection_);
   while (!stop_.load()) {
     if (changed_.exchange(false)) SyncGrabs();
-    {
-      std::lock_guard lock(mutex_);
-      if (resyncsDone_ < resyncsRequested_) {
-        SyncGrabs();
-        resyncsDone_ = resyncsRequested_;
-        synced_.notify_all();
-      }
+    if (const std::uint64_t request = resync_.Pending()) {
+      SyncGrabs();
+      resync_.Answer(request);
     }
     // Events read while waiting for replies are already queued: handle them first.
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
@@ -95,9 +88,7 @@ void InputThread::Loop() {
       (void)!read(wakeFd_, &count, sizeof count);
     }
   }
-  std::lock_guard lock(mutex_);
-  finished_ = true;
-  synced_.notify_all();
+  resync_.Finish();
 }
 
 void InputThread::HandleEvent(xcb_generic_event_t* event) {

@@ -5,15 +5,14 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/input/grab_set.h"
 #include "platform/input/input_hook.h"
 #include "platform/input/key_message.h"
+#include "platform/input/resync_handshake.h"
 #include "platform/input/scan_codes.h"
 
 namespace quarvel::platform::input {
@@ -49,11 +48,7 @@ class InputThread {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> changed_{false};
-  std::mutex mutex_;
-  std::condition_variable synced_;
-  std::uint64_t resyncsRequested_ = 0;
-  std::uint64_t resyncsDone_ = 0;
-  bool finished_ = false;
+  ResyncHandshake resync_;
 };
 
 }  // namespace quarvel::platform::input

@@ -5,14 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "platform/desktop/wlr/sway_ipc.h"
 #include "platform/input/key_message.h"
+#include "platform/input/resync_handshake.h"
 #include "platform/input/sway/binding_plan.h"
 #include "platform/input/sway/sway_chords.h"
 
@@ -75,10 +74,7 @@ class SwayHookThread {
   }
 
   void RequestResync() {
-    std::unique_lock lock(mutex_);
-    const std::uint64_t wanted = ++resyncsRequested_;
-    Wake();
-    synced_.wait(lock, [&] { return resyncsDone_ >= wanted || finished_; });
+    resync_.RequestAndWait([this] { Wake(); });
   }
 
   // The definitions changed: the set is computed again at once. Never waits, so that it
@@ -115,8 +111,7 @@ class SwayHookThread {
       if ((fds[2].revents & POLLIN) != 0) {
         std::uint64_t count = 0;
         (void)!read(wakeFd_, &count, sizeof count);
-        std::lock_guard lock(mutex_);
-        requested = resyncsRequested_;
+        requested = resync_.Pending();
       }
       bool alive = true;
       if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) alive = HandleEvent();
@@ -133,15 +128,9 @@ class SwayHookThread {
         Rebind();
         nextResync = Clock::now() + options_.resyncInterval;
       }
-      if (requested != 0) {
-        std::lock_guard lock(mutex_);
-        resyncsDone_ = requested;
-        synced_.notify_all();
-      }
+      if (requested != 0) resync_.Answer(requested);
     }
-    std::lock_guard lock(mutex_);
-    finished_ = true;
-    synced_.notify_all();
+    resync_.Finish();
   }
 
   // False when sway has gone.
@@ -213,11 +202,7 @@ class SwayHookThread {
 
   std::thread thread_;
   std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::condition_variable synced_;
-  std::uint64_t resyncsRequested_ = 0;
-  std::uint64_t resyncsDone_ = 0;
-  bool finished_ = false;
+  ResyncHandshake resync_;
 };
 
 std::unique_ptr<SwayInputHook> SwayInputHook::Start(SwayHookOptions options, std::string* error) {
