@@ -12,19 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/key_capture.h"
 #include "platform/input/key_message.h"
 #include "platform/input/scan_codes.h"
 
 namespace quarvel::platform::input {
-
-inline constexpr int kBindableKeys = 446;
-
-// The key code (scan code << 8 | Alt 0x01, Ctrl 0x02, Shift 0x04) of each key index
-// whose binding does something, 0 for the others.
-using BoundKeys = std::array<std::uint16_t, kBindableKeys>;
-
-// The user-facing name of a key index, or "" when none is known.
-using KeyNameLookup = std::function<std::string(int keyIndex)>;
 
 // One passive grab: a keycode with an exact modifier state.
 struct KeyGrab {

@@ -24,8 +24,6 @@
 
 namespace quarvel::platform::input {
 
-using KeyHookFunction = pm::BOOL (*)(pm::HAB hab, pm::QMSG* message, pm::ULONG removing);
-
 struct InputHookOptions {
   const char* display = nullptr;  // null: $DISPLAY
   // Decides each grabbed key event on the input thread; kTrue consumes it.
