@@ -9,7 +9,7 @@ import unittest
 import sway_session
 from sway_session import wait_for
 
-CTRL_SHIFT_0 = b"\x1b[27;6;48~"  # what foot sends for Ctrl+Shift+0
+CTRL_SHIFT_0 = b"\x1b[27;6;41~"  # what foot sends for Ctrl+Shift+0 on a US keyboard
 
 
 class Resident(unittest.TestCase):

@@ -17,12 +17,12 @@ constexpr std::string_view kCommandPrefix = "nop quarvel:";
 // windows change: the commands name the default mode, which they change without leaving
 // the user's.
 std::string BindCommand(std::string_view chord, int keyIndex) {
-  return "mode default bindsym --no-repeat " + std::string(chord) + " " + std::string(kCommandPrefix) +
+  return "mode default bindcode --no-repeat " + std::string(chord) + " " + std::string(kCommandPrefix) +
          std::to_string(keyIndex);
 }
 
 std::string UnbindCommand(std::string_view chord) {
-  return "mode default unbindsym " + std::string(chord);
+  return "mode default unbindcode " + std::string(chord);
 }
 
 int BoundKeyOfEvent(std::string_view payload) {
