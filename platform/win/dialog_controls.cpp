@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QPaintEvent>
 #include <QPushButton>
@@ -176,15 +177,14 @@ pm::MRESULT ListMessage(Window& window, const ItemList& items, pm::ULONG msg, pm
       }
       if (mp2 == 0) {
         QuietScope quiet(data);
-        if (items.list->currentRow() == index) items.list->setCurrentRow(-1);
+        items.list->item(index)->setSelected(false);
         return pm::kTrue;
       }
-      if (items.list->currentRow() == index) {
-        items.list->item(index)->setSelected(true);
-        Notify(window.handle, pm::LN_SELECT);  // selecting the selected item reports it again
-      } else {
-        items.list->setCurrentRow(index);  // reports LN_SELECT through currentRowChanged
-      }
+      const bool wasSelected = items.list->item(index)->isSelected();
+      // Reports LN_SELECT through the selection change; selecting the selected item
+      // reports it again.
+      items.list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+      if (wasSelected) Notify(window.handle, pm::LN_SELECT);
       return pm::kTrue;
     }
     case pm::LM_QUERYSELECTION: {
@@ -192,9 +192,13 @@ pm::MRESULT ListMessage(Window& window, const ItemList& items, pm::ULONG msg, pm
         const int current = items.combo->currentIndex();
         return current < 0 ? pm::LIT_NONE : static_cast<pm::MRESULT>(current);
       }
-      const int current = items.list->currentRow();
-      return current < 0 || !items.list->item(current)->isSelected() ? pm::LIT_NONE
-                                                                      : static_cast<pm::MRESULT>(current);
+      const pm::USHORT start = pm::Short1FromMp(mp1);
+      const int after = start == pm::LIT_FIRST ? -1 : start;
+      int first = -1;
+      for (const QModelIndex& selected : items.list->selectionModel()->selectedIndexes()) {
+        if (selected.row() > after && (first < 0 || selected.row() < first)) first = selected.row();
+      }
+      return first < 0 ? pm::LIT_NONE : static_cast<pm::MRESULT>(first);
     }
     default: return 0;
   }
@@ -326,9 +330,21 @@ void ConnectSignals(Window& control) {
   switch (control.control->kind) {
     case ControlKind::kListBox: {
       auto* list = static_cast<QListWidget*>(widget);
-      QObject::connect(list, &QListWidget::currentRowChanged, [handle](int row) {
-        if (row >= 0) Notify(handle, pm::LN_SELECT);
-      });
+      // LN_SELECT follows the selection, not the current row: a mouse press makes the
+      // clicked row current before it selects it, and the handlers ask for the selection.
+      QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged,
+                       [handle, list](const QItemSelection& selected, const QItemSelection& deselected) {
+                         Window* window = ControlWindow(handle);
+                         if (window == nullptr || window->control->quiet > 0) return;
+                         if (!selected.isEmpty()) {
+                           Notify(handle, pm::LN_SELECT);
+                         } else if (!deselected.isEmpty() && !list->selectionModel()->hasSelection()) {
+                           // The user cannot empty a list box's selection (Ctrl+click on
+                           // the selected row): the row stays selected.
+                           QuietScope quiet(*window->control);
+                           list->selectionModel()->select(deselected, QItemSelectionModel::Select);
+                         }
+                       });
       // LN_ENTER comes from a double-click on an item and from every Enter key press, also
       // in an empty list or one without a current item, where Qt activates nothing.
       QObject::connect(list, &QListWidget::itemDoubleClicked, [handle] { Notify(handle, pm::LN_ENTER); });

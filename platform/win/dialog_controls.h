@@ -2,7 +2,8 @@
 // <number>, a window of its own with the default procedure of its kind. Qt's signals come
 // back as the notifications the dialog procedures expect, synchronously:
 //
-//   list box (QListWidget)      WM_CONTROL LN_SELECT on a new current row, LN_ENTER on activation
+//   list box (QListWidget)      WM_CONTROL LN_SELECT when a row becomes the selection (by the
+//                               user or LM_SELECTITEM), LN_ENTER on a double-click or Enter
 //   combo box (QComboBox)       WM_CONTROL CBN_EFCHANGE whenever its entry text changes, also
 //                               when the program sets it (before the setter returns)
 //   entry field (QLineEdit)     the same as a combo box

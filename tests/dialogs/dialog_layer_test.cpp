@@ -4,12 +4,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <vector>
 
 #include "platform/win/dialog_controls.h"
 #include "platform/win/dialog_window.h"
 #include "platform/win/window_table.h"
 #include "tests/dialogs/dialog_fixture.h"
+#include "tests/support/list_mouse.h"
 
 namespace quarvel::dialogs::testing {
 namespace {
@@ -21,6 +23,7 @@ struct Seen {
   pm::USHORT id;
   pm::USHORT code;
   std::string text;  // the field's text when CBN_EFCHANGE arrived
+  pm::USHORT selection = pm::LIT_NONE;  // the list's selection when LN_SELECT arrived
 };
 std::vector<Seen> seen;
 
@@ -31,6 +34,9 @@ pm::MRESULT Recorder(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp
       char text[64];
       WinQueryDlgItemText(hwnd, s.id, sizeof text, text);
       s.text = text;
+    }
+    if (msg == pm::WM_CONTROL && s.code == pm::LN_SELECT) {
+      s.selection = pm::Short1FromMp(WinSendDlgItemMsg(hwnd, s.id, pm::LM_QUERYSELECTION, pm::LIT_FIRST, 0));
     }
     seen.push_back(s);
     return 0;
@@ -80,6 +86,38 @@ TEST_F(DialogLayerTest, ListSelectionIsReportedAtOnceAndFillingIsSilent) {
   EXPECT_EQ(Send(10, pm::LM_QUERYSELECTION, pm::LIT_FIRST), 2u);
   Send(10, pm::LM_DELETEALL);
   EXPECT_EQ(Send(10, pm::LM_QUERYSELECTION, pm::LIT_FIRST), pm::LIT_NONE);
+}
+
+// The user's choice, by mouse or by keyboard, is reported once, when the chosen row is
+// already the selection the procedure asks for; the user cannot empty the selection.
+TEST_F(DialogLayerTest, AUserChoiceIsReportedOnceWithTheChosenRowSelected) {
+  for (const char* text : {"b", "a", "c"}) Insert(10, pm::LIT_END, text);
+  auto* list = As<QListWidget>(10);
+  Send(10, pm::LM_SELECTITEM, 0, pm::kTrue);
+  Take();
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    pm::USHORT selected;
+  } cases[] = {
+      {"a click", [&] { quarvel::testing::ClickItem(list, 2); }, 2},
+      {"the Up key", [&] { QTest::keyClick(list, Qt::Key_Up); }, 1},
+      {"a click on another row", [&] { quarvel::testing::ClickItem(list, 0); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    const auto got = Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, pm::LN_SELECT);
+    EXPECT_EQ(got[0].selection, c.selected);
+  }
+  quarvel::testing::ClickItem(list, 0, Qt::ControlModifier);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(Send(10, pm::LM_QUERYSELECTION, pm::LIT_FIRST), 0u) << "Ctrl+click leaves the row selected";
+  Send(10, pm::LM_SELECTITEM, 0, pm::kFalse);
+  EXPECT_EQ(Send(10, pm::LM_QUERYSELECTION, pm::LIT_FIRST), pm::LIT_NONE) << "the program can deselect";
+  EXPECT_TRUE(Take().empty());
 }
 
 TEST_F(DialogLayerTest, SortedInsertIntoAComboBoxLeavesItsEntryAlone) {

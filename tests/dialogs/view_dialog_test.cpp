@@ -18,6 +18,7 @@
 #include "platform/win/frame_window.h"
 #include "platform/win/pointers.h"
 #include "tests/dialogs/dialog_driver.h"
+#include "tests/support/list_mouse.h"
 
 namespace quarvel::dialogs {
 namespace {
@@ -97,6 +98,38 @@ TEST_F(ViewDialog, EnterOnALineSwitchesToTheSessionItNames) {
     EXPECT_TRUE(platform::win::FindWindow(dialog)->widget->isVisible()) << "the dialog stays open";
   });
   (void)other;
+}
+
+// A double-click on a line switches to the session of that line, also when another line was
+// selected before; a single click only selects.
+TEST_F(ViewDialog, ADoubleClickOnALineSwitchesToItsSession) {
+  constexpr int kAltB = 44;
+  engine::DefinitionSet& set = engine::Engine().definitions;
+  set.defs[kAltB] = engine::SessionBinding(1);
+  std::strcpy(set.sessname[1].data(), "MAIL");
+  const pm::HWND editor = desktop_.Add({"Editor - notes.txt"});
+  const pm::HWND mail = desktop_.Add({"Mail - inbox"});
+  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) {
+    auto* list = qobject_cast<QListWidget*>(
+        platform::win::FindWindow(platform::win::WinWindowFromID(dialog, view_control::kList))->widget);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->item(1)->text().toStdString(), Padded("Alt+B") + "MAIL");
+    Select(dialog, 0);
+    quarvel::testing::ClickItem(list, 1);
+    Pump();
+    EXPECT_TRUE(desktop_.Actions().empty()) << "a single click switches to nothing";
+    quarvel::testing::DoubleClickItem(list, 1);
+    Pump();
+    EXPECT_TRUE(Alarms().empty());
+    ASSERT_FALSE(desktop_.Actions().empty());
+    EXPECT_EQ(desktop_.Actions().back(), (platform::SimAction{platform::SimAction::Switch, mail}));
+
+    desktop_.ClearActions();
+    quarvel::testing::DoubleClickItem(list, 0);
+    Pump();
+    ASSERT_FALSE(desktop_.Actions().empty());
+    EXPECT_EQ(desktop_.Actions().back(), (platform::SimAction{platform::SimAction::Switch, editor}));
+  });
 }
 
 TEST_F(ViewDialog, EnterWithoutASelectedLineSoundsTheWarning) {
