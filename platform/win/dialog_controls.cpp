@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <cstring>
 
+#include "platform/win/display_text.h"
 #include "platform/win/frame_window.h"
 #include "platform/win/messages.h"
 #include "platform/win/pointers.h"
@@ -59,9 +60,10 @@ void Notify(pm::HWND control, pm::USHORT code) {
              pm::MpFrom2Short(static_cast<pm::USHORT>(window->id), code), control);
 }
 
-QString FromUtf8(pm::MPARAM text) {
-  return QString::fromUtf8(text == 0 ? "" : reinterpret_cast<const char*>(text));
-}
+std::string BytesParam(pm::MPARAM text) { return text == 0 ? std::string() : reinterpret_cast<const char*>(text); }
+
+// Where an item keeps the bytes it was made from.
+constexpr int kBytesRole = Qt::UserRole + 0x51;
 
 // The line edit of a combo box or entry field; null for other kinds.
 QLineEdit* LineEditOf(const Window& window) {
@@ -81,6 +83,14 @@ QString CutToBytes(const QString& text, std::size_t limit) {
   return QString::fromUtf8(bytes);
 }
 
+// The first `limit` bytes of `bytes`, never ending inside a UTF-8 character.
+std::string CutBytes(const std::string& bytes, std::size_t limit) {
+  if (bytes.size() <= limit) return bytes;
+  std::size_t length = limit;
+  while (length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) --length;
+  return bytes.substr(0, length);
+}
+
 int SortedPosition(int count, const std::function<QString(int)>& textAt, const QString& text) {
   int position = 0;
   while (position < count && QString::compare(textAt(position), text, Qt::CaseInsensitive) <= 0) ++position;
@@ -96,13 +106,31 @@ struct ItemList {
   QString Text(int index) const {
     return list != nullptr ? list->item(index)->text() : combo->itemText(index);
   }
-  void Insert(int index, const QString& text) const {
-    if (list != nullptr) list->insertItem(index, text);
-    else combo->insertItem(index, text);
+  // The item's own bytes, unless something outside the layer changed its text since.
+  std::string Bytes(int index) const {
+    const QVariant kept = list != nullptr ? list->item(index)->data(kBytesRole) : combo->itemData(index, kBytesRole);
+    const std::string original = kept.toByteArray().toStdString();
+    return BytesOf(Text(index), DisplayText(original), original);
   }
-  void SetText(int index, const QString& text) const {
-    if (list != nullptr) list->item(index)->setText(text);
-    else combo->setItemText(index, text);
+  void Insert(int index, const std::string& bytes) const {
+    const QByteArray kept(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (list != nullptr) {
+      list->insertItem(index, DisplayText(bytes));
+      list->item(index)->setData(kBytesRole, kept);
+    } else {
+      combo->insertItem(index, DisplayText(bytes));
+      combo->setItemData(index, kept, kBytesRole);
+    }
+  }
+  void SetText(int index, const std::string& bytes) const {
+    const QByteArray kept(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (list != nullptr) {
+      list->item(index)->setText(DisplayText(bytes));
+      list->item(index)->setData(kBytesRole, kept);
+    } else {
+      combo->setItemText(index, DisplayText(bytes));
+      combo->setItemData(index, kept, kBytesRole);
+    }
   }
 };
 
@@ -112,11 +140,11 @@ pm::MRESULT ListMessage(Window& window, const ItemList& items, pm::ULONG msg, pm
   switch (msg) {
     case pm::LM_QUERYITEMCOUNT: return static_cast<pm::MRESULT>(count);
     case pm::LM_INSERTITEM: {
-      const QString text = FromUtf8(mp2);
+      const std::string text = BytesParam(mp2);
       const pm::USHORT where = pm::Short1FromMp(mp1);
       int index = where == pm::LIT_END ? count
                   : where == pm::LIT_SORTASCENDING
-                      ? SortedPosition(count, [&](int i) { return items.Text(i); }, text)
+                      ? SortedPosition(count, [&](int i) { return items.Text(i); }, DisplayText(text))
                       : std::min<int>(where, count);
       QuietScope quiet(data);
       if (items.combo != nullptr) {
@@ -143,7 +171,7 @@ pm::MRESULT ListMessage(Window& window, const ItemList& items, pm::ULONG msg, pm
     case pm::LM_SETITEMTEXT: {
       const int index = static_cast<int>(pm::Short1FromMp(mp1));
       if (index >= count) return pm::kFalse;
-      items.SetText(index, FromUtf8(mp2));
+      items.SetText(index, BytesParam(mp2));
       return pm::kTrue;
     }
     case pm::LM_QUERYITEMTEXT: {
@@ -155,16 +183,18 @@ pm::MRESULT ListMessage(Window& window, const ItemList& items, pm::ULONG msg, pm
         buffer[0] = '\0';
         return 0;
       }
-      return CopyTextCut(items.Text(index).toStdString(), buffer, limit);
+      return CopyTextCut(items.Bytes(index), buffer, limit);
     }
     case pm::LM_SEARCHSTRING: {
       const pm::USHORT flags = pm::Short1FromMp(mp1);
       const pm::USHORT start = pm::Short2FromMp(mp1);
-      const Qt::CaseSensitivity sense =
-          (flags & pm::LSS_CASESENSITIVE) != 0 ? Qt::CaseSensitive : Qt::CaseInsensitive;
-      const QString text = FromUtf8(mp2);
+      const bool exact = (flags & pm::LSS_CASESENSITIVE) != 0;
+      const std::string bytes = BytesParam(mp2);
+      const QString text = DisplayText(bytes);
       for (int i = start == pm::LIT_FIRST ? 0 : start + 1; i < count; ++i) {
-        if (QString::compare(items.Text(i), text, sense) == 0) return static_cast<pm::MRESULT>(i);
+        const bool same = exact ? items.Bytes(i) == bytes
+                                : QString::compare(items.Text(i), text, Qt::CaseInsensitive) == 0;
+        if (same) return static_cast<pm::MRESULT>(i);
       }
       return pm::LIT_NONE;
     }
@@ -359,7 +389,7 @@ void ConnectSignals(Window& control) {
         Window* window = ControlWindow(handle);
         if (window == nullptr) return;
         const std::size_t limit = window->control->textLimit;
-        if (limit != 0 && static_cast<std::size_t>(text.toUtf8().size()) > limit) {
+        if (limit != 0 && ControlText(*window).size() > limit) {
           LineEditOf(*window)->setText(CutToBytes(text, limit));  // reports the cut text
           return;
         }
@@ -439,7 +469,17 @@ pm::MRESULT DefaultControlProcedure(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1
 std::string ControlText(const Window& control) {
   QWidget* widget = control.widget;
   if (widget == nullptr) return {};
-  if (QLineEdit* edit = LineEditOf(control)) return edit->text().toStdString();
+  if (QLineEdit* edit = LineEditOf(control)) {
+    // A text the program set, or an item picked from a combo box's list, reads back as
+    // the bytes it was made from until the user edits it.
+    const QString shown = edit->text();
+    if (shown == control.control->setShown) return control.control->setBytes;
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->currentIndex() >= 0 &&
+                                                        combo->itemText(combo->currentIndex()) == shown) {
+      return ItemList{nullptr, combo}.Bytes(combo->currentIndex());
+    }
+    return shown.toStdString();
+  }
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text().toStdString();
   return widget->windowTitle().toStdString();
@@ -448,9 +488,12 @@ std::string ControlText(const Window& control) {
 bool SetControlText(Window& control, const char* text) {
   QWidget* widget = control.widget;
   if (widget == nullptr) return false;
-  QString value = QString::fromUtf8(text == nullptr ? "" : text);
+  std::string bytes = text == nullptr ? "" : text;
   if (QLineEdit* edit = LineEditOf(control)) {
-    if (control.control->textLimit != 0) value = CutToBytes(value, control.control->textLimit);
+    if (control.control->textLimit != 0) bytes = CutBytes(bytes, control.control->textLimit);
+    const QString value = DisplayText(bytes);
+    control.control->setBytes = bytes;
+    control.control->setShown = value;
     const pm::HWND handle = control.handle;
     if (edit->text() == value) {
       Notify(handle, pm::CBN_EFCHANGE);  // an unchanged text is still reported, as a typed one is
@@ -459,6 +502,7 @@ bool SetControlText(Window& control, const char* text) {
     }
     return true;
   }
+  const QString value = DisplayText(bytes);
   if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(value);
   else if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(value);
   else widget->setWindowTitle(value);

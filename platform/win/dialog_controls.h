@@ -15,7 +15,9 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+#include <string>
 #include <vector>
 
 #include "platform/win/dialog_defs.h"
@@ -37,6 +39,9 @@ struct PendingPointer {
 struct ControlData {
   ControlKind kind = ControlKind::kOther;
   std::size_t textLimit = 0;  // bytes of UTF-8; 0: no limit
+  // The text the program last set in an entry field: its bytes and how it is shown.
+  std::string setBytes;
+  QString setShown;
   bool helpButton = false;
   int quiet = 0;  // > 0 while the layer changes the widget without notifying
   QPaintEvent* paintEvent = nullptr;  // the paint in progress

@@ -183,6 +183,15 @@ TEST_F(ViewDialog, PrintSendsEachLineWithCarriageReturnAndLineFeed) {
   EXPECT_EQ(Alarms(), (std::vector<pm::ULONG>{pm::WA_NOTE}));
 }
 
+TEST_F(ViewDialog, ThePrintedLinesAreTheNamesOwnBytes) {
+  std::strcpy(engine::Engine().definitions.sessname[0].data(), "EDIT\xFFOR");
+  engine::Engine().definitions.defs[kF1] = engine::NOTHING;
+  engine::Engine().definitions.defs[kCtrlShift0] = engine::NOTHING;
+  Printer({"/bin/sh", "-c", "cat > \"$1\"", "printer", PrintedPath()});
+  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) { Command(dialog, view_control::kPrint); });
+  EXPECT_EQ(Printed(), Padded("Alt+A") + "EDIT\xFFOR\r\n");
+}
+
 TEST_F(ViewDialog, APrintThatFailsSoundsTheErrorAndSaysWhy) {
   const struct {
     const char* what;
