@@ -17,6 +17,7 @@
 
 #include "platform/win/display_text.h"
 #include "platform/win/frame_window.h"
+#include "platform/win/list_type_ahead.h"
 #include "platform/win/messages.h"
 #include "platform/win/pointers.h"
 
@@ -379,6 +380,7 @@ void ConnectSignals(Window& control) {
       // in an empty list or one without a current item, where Qt activates nothing.
       QObject::connect(list, &QListWidget::itemDoubleClicked, [handle] { Notify(handle, pm::LN_ENTER); });
       list->installEventFilter(ListEnterFilter());
+      new ListTypeAhead(list);
       break;
     }
     case ControlKind::kComboBox:
