@@ -6,11 +6,14 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "hook/dialogs/icon_button.h"
+#include "hook/dialogs/print_worker.h"
 #include "hook/dialogs/view_dialog.h"
 #include "platform/profile/profile.h"
 #include "platform/system/commands/command_line.h"
@@ -61,6 +64,16 @@ class ViewDialog : public quarvel::testing::DialogTest {
 
   void Select(pm::HWND dialog, pm::USHORT row) {
     platform::win::WinSendDlgItemMsg(dialog, view_control::kList, pm::LM_SELECTITEM, row, pm::kTrue);
+  }
+  // Presses Print and waits until the job has said how it ended (by an alarm).
+  static void PrintAndWait(pm::HWND dialog) {
+    const std::size_t before = Alarms().size();
+    Command(dialog, view_control::kPrint);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Alarms().size() == before && std::chrono::steady_clock::now() < deadline) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   static void Enter(pm::HWND dialog) {
     platform::win::WinSendMsg(dialog, pm::WM_CONTROL, pm::MpFrom2Short(view_control::kList, pm::LN_ENTER),
@@ -170,7 +183,7 @@ TEST_F(ViewDialog, TheEnterKeyInTheListReportsOnceEvenWithoutALine) {
 
 TEST_F(ViewDialog, PrintSendsEachLineWithCarriageReturnAndLineFeed) {
   Printer({"/bin/sh", "-c", "cat > \"$1\"", "printer", PrintedPath()});
-  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) { Command(dialog, view_control::kPrint); });
+  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) { PrintAndWait(dialog); });
   EXPECT_EQ(Printed(), Padded("Alt+A") + "EDITOR\r\n" + Padded("F1") + "Next toggle session\r\n" +
                            Padded("Ctrl+Shift+0") + "Show the Quarvel window\r\n");
   EXPECT_EQ(Alarms(), (std::vector<pm::ULONG>{pm::WA_NOTE}));
@@ -178,7 +191,7 @@ TEST_F(ViewDialog, PrintSendsEachLineWithCarriageReturnAndLineFeed) {
 
   NothingBound();
   platform::win::testing::StartRecording();
-  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) { Command(dialog, view_control::kPrint); });
+  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) { PrintAndWait(dialog); });
   EXPECT_EQ(Printed(), "") << "an empty list prints nothing, and still succeeds";
   EXPECT_EQ(Alarms(), (std::vector<pm::ULONG>{pm::WA_NOTE}));
 }
@@ -188,7 +201,7 @@ TEST_F(ViewDialog, ThePrintedLinesAreTheNamesOwnBytes) {
   engine::Engine().definitions.defs[kF1] = engine::NOTHING;
   engine::Engine().definitions.defs[kCtrlShift0] = engine::NOTHING;
   Printer({"/bin/sh", "-c", "cat > \"$1\"", "printer", PrintedPath()});
-  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) { Command(dialog, view_control::kPrint); });
+  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) { PrintAndWait(dialog); });
   EXPECT_EQ(Printed(), Padded("Alt+A") + "EDIT\xFFOR\r\n");
 }
 
@@ -208,7 +221,7 @@ TEST_F(ViewDialog, APrintThatFailsSoundsTheErrorAndSaysWhy) {
     Printer(c.command);
     platform::win::testing::StartRecording();
     Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) {
-      Command(dialog, view_control::kPrint);
+      PrintAndWait(dialog);
       EXPECT_TRUE(platform::win::FindWindow(dialog)->widget->isVisible()) << "the dialog stays open";
     });
     EXPECT_EQ(Alarms(), (std::vector<pm::ULONG>{pm::WA_ERROR}));
@@ -216,6 +229,28 @@ TEST_F(ViewDialog, APrintThatFailsSoundsTheErrorAndSaysWhy) {
     EXPECT_EQ(MessageBoxes()[0].text, "The list of keys could not be printed.\n\n" + c.reason);
     EXPECT_EQ(MessageBoxes()[0].caption, "Quarvel");
   }
+}
+
+// A print command that hangs holds neither the window nor the program: the dialog goes on
+// handling the user while the job runs, and closes; the job is stopped at the end.
+TEST_F(ViewDialog, AHungPrintCommandLeavesTheDialogWorking) {
+  Printer({"/bin/sh", "-c", "exec sleep 60"});
+  const pm::HWND editor = desktop_.Add({"Editor - notes.txt"});
+  EXPECT_EQ(Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) {
+              Command(dialog, view_control::kPrint);
+              Pump();
+              EXPECT_FALSE(platform::win::WinIsWindowEnabled(platform::win::WinWindowFromID(dialog, view_control::kPrint)))
+                  << "one job at a time";
+              Select(dialog, 0);
+              Enter(dialog);
+              ASSERT_FALSE(desktop_.Actions().empty()) << "the list still switches";
+              EXPECT_EQ(desktop_.Actions().back(), (platform::SimAction{platform::SimAction::Switch, editor}));
+              Command(dialog, view_control::kClose);
+              Pump();
+            }),
+            0u);
+  EXPECT_TRUE(Alarms().empty()) << "the job had not ended";
+  StopPrintJobs();
 }
 
 TEST_F(ViewDialog, ItsThreeButtonsShowTheirPicturesAndMoveThemWhilePressed) {
