@@ -1,6 +1,5 @@
 #include "platform/win/message_box.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
@@ -95,12 +94,6 @@ pm::ULONG WinMessageBox(pm::HWND, pm::HWND owner, const char* text, const char* 
     case pm::MB_ENTER: return pm::MBID_ENTER;
     default: return pm::MBID_OK;
   }
-}
-
-pm::BOOL WinAlarm(pm::HWND, pm::ULONG style) {
-  testing::NoteAlarm(style);
-  QApplication::beep();
-  return pm::kTrue;
 }
 
 }  // namespace quarvel::platform::win
