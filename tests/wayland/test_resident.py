@@ -37,7 +37,8 @@ class Resident(unittest.TestCase):
         self.assertEqual(main["shell"], "xdg_shell")
         errors = sway.log_text("quarvel.log.err")
         self.assertIn("desktop: sway. Switch to a window: yes; minimize: yes (the scratchpad); "
-                      "maximize: no; restore: yes.", errors)
+                      "maximize: no (TOGMAX, MAXALL and a switch's maximize flag leave their keys to "
+                      "the program); restore: yes.", errors)
 
         sway.focus(alpha)
         sway.warm_up(alpha)

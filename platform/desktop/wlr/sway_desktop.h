@@ -32,6 +32,8 @@ class SwayDesktop final : public WaylandDesktop {
   bool Connected() const override { return wlr_->Connected(); }
   ToplevelList& List() override { return wlr_->List(); }
   WindowFunctions Functions() const override;
+  // Tiled windows have no maximized state, and sway ignores the protocol's request.
+  bool CanMaximize() const override { return false; }
   std::string Name() const override { return "sway"; }
 
   pm::HWND QueryActiveWindow() override { return wlr_->QueryActiveWindow(); }
