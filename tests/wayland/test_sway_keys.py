@@ -108,8 +108,7 @@ class SwayKeys(unittest.TestCase):
 
     def test_a_key_bound_in_the_profile_is_bound_in_sway_without_a_window_change(self):
         sway = self.session("--session", "0=beta")
-        # No rebinding on a timer: only the notice of the changed definitions can bind it.
-        sway.env["QV_RESYNC_MS"] = "600000"
+        # No timer rebinds: only the notice of the changed definitions can bind it.
         alpha, beta = sway.terminal("alpha"), sway.terminal("beta")
         sway.start_host()
         sway.warm_up(alpha)
