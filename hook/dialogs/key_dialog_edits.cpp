@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hook/dialogs/key_dialog_parts.h"
+#include "hook/dialogs/key_marks.h"
 #include "hook/engine/engine_state.h"
 #include "hook/engine/names.h"
 #include "platform/win/dialog_controls.h"
@@ -64,6 +65,8 @@ void FunctionSelected(pm::HWND dialog, KeyDialogState& state) {
   if (key < engine::kKeyCount && live.defs[key] != code) {
     live.defs[key] = code;
     NoteChange(state);
+    MarkBoundKey(dialog, key);
+    MarkKeyButtons(dialog);
   }
 
   const bool ring = IsRingFunction(code);
@@ -199,6 +202,11 @@ void HandleControl(pm::HWND dialog, KeyDialogState& state, pm::USHORT id, pm::US
     case control::kToggleList:
       if (code == pm::LN_SELECT) RingEntrySelected(dialog, state);
       break;
+    case control::kNoModifier:
+    case control::kFirstModifier:
+    case control::kFirstModifier + 1:
+    case control::kFirstModifier + 2:
+    case control::kLastModifier: MarkKeyButtons(dialog); break;
     default: break;
   }
 }

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <cstring>
 
+#include "platform/win/control_marks.h"
 #include "platform/win/display_text.h"
 #include "platform/win/frame_window.h"
 #include "platform/win/list_type_ahead.h"
@@ -295,7 +296,7 @@ class PaintThroughProcedure final : public QObject {
     if (window == nullptr || window->control == nullptr) return false;
     ControlData& data = *window->control;
     if (data.ownPaint) return false;  // the button itself paints now
-    if (window->procedure == &DefaultControlProcedure && data.overdraw.empty()) return false;
+    if (window->procedure == &DefaultControlProcedure && data.overdraw.empty() && !data.marked) return false;
     auto* paint = static_cast<QPaintEvent*>(event);
     data.paintEvent = paint;
     if (!data.overdraw.empty()) {
@@ -313,6 +314,10 @@ class PaintThroughProcedure final : public QObject {
     }
     delete window->control->painter;
     window->control->painter = nullptr;
+    if (window->control->marked) {
+      QPainter painter(window->widget);
+      DrawMarkDot(painter, window->widget->rect(), window->widget->palette().color(QPalette::Highlight));
+    }
     window->control->paintEvent = nullptr;
     return true;
   }
@@ -381,6 +386,7 @@ void ConnectSignals(Window& control) {
       QObject::connect(list, &QListWidget::itemDoubleClicked, [handle] { Notify(handle, pm::LN_ENTER); });
       list->installEventFilter(ListEnterFilter());
       new ListTypeAhead(list);
+      list->setItemDelegate(new MarkingItemDelegate(list));
       break;
     }
     case ControlKind::kComboBox:

@@ -43,6 +43,7 @@ struct ControlData {
   std::string setBytes;
   QString setShown;
   bool helpButton = false;
+  bool marked = false;  // shown with the mark of something in use (control_marks.h)
   int quiet = 0;  // > 0 while the layer changes the widget without notifying
   QPaintEvent* paintEvent = nullptr;  // the paint in progress
   bool ownPaint = false;  // the widget is painting itself for its procedure
