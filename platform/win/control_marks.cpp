@@ -61,9 +61,11 @@ bool IsItemMarked(pm::HWND hwnd, pm::USHORT item) {
   return list != nullptr && item < list->count() && list->item(item)->data(kMarkRole).toBool();
 }
 
-void DrawMarkDot(QPainter& painter, const QRect& area, const QColor& colour) {
-  const int diameter = std::max(5, area.height() / 4);
-  const QRect dot(area.right() - diameter - 4, area.center().y() - diameter / 2, diameter, diameter);
+void DrawMarkDot(QPainter& painter, const QRect& area, const QColor& colour, MarkPlace place) {
+  const int diameter = place == MarkPlace::kRightEnd ? std::max(5, area.height() / 3) : 5;
+  const QRect dot = place == MarkPlace::kRightEnd
+                        ? QRect(area.right() - diameter - 4, area.center().y() - diameter / 2, diameter, diameter)
+                        : QRect(area.right() - diameter - 3, area.top() + 3, diameter, diameter);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
@@ -77,7 +79,7 @@ void MarkingItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   if (!index.data(kMarkRole).toBool()) return;
   const bool selected = (option.state & QStyle::State_Selected) != 0;
   DrawMarkDot(*painter, option.rect,
-              option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight));
+              option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight), MarkPlace::kRightEnd);
 }
 
 }  // namespace quarvel::platform::win

@@ -1,7 +1,7 @@
 // Marks on controls: a control, or an item of a list box, that stands for something in
 // use (a key that is bound) is shown in bold with a small dot at its right-hand end, and
 // says so in its accessible description, so that what is free can be told at a glance
-// and by assistive tools alike.
+// and by assistive tools alike. (A button's dot sits in its top right-hand corner.)
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -22,8 +22,10 @@ pm::BOOL MarkListItem(pm::HWND list, pm::USHORT item, pm::BOOL marked, const cha
 bool IsMarked(pm::HWND control);
 bool IsItemMarked(pm::HWND list, pm::USHORT item);
 
-// Draws the dot of a mark at the right-hand end of `area`.
-void DrawMarkDot(QPainter& painter, const QRect& area, const QColor& colour);
+// Draws the dot of a mark in `area`: at its right-hand end, in the middle (a list item), or
+// in its top right-hand corner (a button, whose label may fill its middle).
+enum class MarkPlace { kRightEnd, kTopRightCorner };
+void DrawMarkDot(QPainter& painter, const QRect& area, const QColor& colour, MarkPlace place);
 
 // Paints list items as the default delegate does, with the dot on marked ones.
 class MarkingItemDelegate final : public QStyledItemDelegate {

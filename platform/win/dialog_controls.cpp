@@ -316,7 +316,8 @@ class PaintThroughProcedure final : public QObject {
     window->control->painter = nullptr;
     if (window->control->marked) {
       QPainter painter(window->widget);
-      DrawMarkDot(painter, window->widget->rect(), window->widget->palette().color(QPalette::Highlight));
+      DrawMarkDot(painter, window->widget->rect(), window->widget->palette().color(QPalette::Highlight),
+                  MarkPlace::kTopRightCorner);
     }
     window->control->paintEvent = nullptr;
     return true;
