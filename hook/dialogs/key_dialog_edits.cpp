@@ -127,7 +127,8 @@ void OptionChanged(pm::HWND dialog, KeyDialogState& state, pm::ULONG box) {
 void SessionNameEdited(pm::HWND dialog, KeyDialogState& state) {
   const pm::USHORT code = Selection(dialog, control::kFunctionList);
   if (!engine::IsSessionBinding(code)) return;
-  if (state.slotName != nullptr && ShowsUnchanged(dialog, control::kSessionName, *state.slotName)) return;
+  if (state.slotName != nullptr && ShowsUnchanged(dialog, control::kSessionName, *state.slotName))
+    return;
   ReadName(dialog, control::kSessionName, state);
   bool updated = false;
   if (state.slotName != nullptr && std::strcmp(state.slotName->data(), state.work) != 0) {

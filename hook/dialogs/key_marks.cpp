@@ -18,17 +18,21 @@ namespace {
 std::string WhatItDoes(pm::HWND dialog, engine::BindingCode code) {
   char text[kNameBytes] = {};
   WinSendDlgItemMsg(dialog, control::kFunctionList, pm::LM_QUERYITEMTEXT,
-                    pm::MpFrom2Short(code, static_cast<pm::USHORT>(sizeof text)), reinterpret_cast<pm::MPARAM>(text));
+                    pm::MpFrom2Short(code, static_cast<pm::USHORT>(sizeof text)),
+                    reinterpret_cast<pm::MPARAM>(text));
   return text;
 }
 
-bool Bound(engine::BindingCode code) { return code != engine::NOTHING && code <= engine::kLastValidBinding; }
+bool Bound(engine::BindingCode code) {
+  return code != engine::NOTHING && code <= engine::kLastValidBinding;
+}
 
 void Mark(pm::HWND dialog, pm::HWND control, int key, bool item) {
   const engine::BindingCode code = Live().defs[static_cast<std::size_t>(key)];
   const std::string does = Bound(code) ? WhatItDoes(dialog, code) : std::string();
   if (item) {
-    MarkListItem(control, static_cast<pm::USHORT>(key), Bound(code) ? pm::kTrue : pm::kFalse, does.c_str());
+    MarkListItem(control, static_cast<pm::USHORT>(key), Bound(code) ? pm::kTrue : pm::kFalse,
+                 does.c_str());
   } else {
     MarkControl(control, Bound(code) ? pm::kTrue : pm::kFalse, does.c_str());
   }
@@ -38,7 +42,8 @@ void Mark(pm::HWND dialog, pm::HWND control, int key, bool item) {
 
 void MarkBoundKeys(pm::HWND dialog) {
   const pm::HWND list = WinWindowFromID(dialog, control::kKeyList);
-  const auto count = static_cast<int>(WinSendDlgItemMsg(dialog, control::kKeyList, pm::LM_QUERYITEMCOUNT, 0, 0));
+  const auto count =
+      static_cast<int>(WinSendDlgItemMsg(dialog, control::kKeyList, pm::LM_QUERYITEMCOUNT, 0, 0));
   for (int key = 0; key < count && key < engine::kKeyCount; ++key) Mark(dialog, list, key, true);
 }
 
@@ -64,7 +69,8 @@ void MarkKeyButtons(pm::HWND dialog) {
     keyOfName.emplace(name, key);
   }
   for (int key = 0; key < engine::kKeyCount; ++key) {
-    const pm::HWND button = WinWindowFromID(dialog, control::kFirstKeyButton + static_cast<pm::ULONG>(key));
+    const pm::HWND button =
+        WinWindowFromID(dialog, control::kFirstKeyButton + static_cast<pm::ULONG>(key));
     if (button == 0) continue;
     if (LoadDialogString(text::kFirstKeyName + static_cast<pm::ULONG>(key), name) == 0) continue;
     const auto found = keyOfName.find(std::string(prefix) + name);

@@ -26,7 +26,8 @@ std::string RingDuplicates(const decltype(engine::DefinitionSet::togname)& ring)
       where += std::to_string(places[p] + 1);
     }
     if (!out.empty()) out += "; ";
-    out += std::string(ring[i].data(), strnlen(ring[i].data(), ring[i].size())) + " (" + where + ")";
+    out +=
+        std::string(ring[i].data(), strnlen(ring[i].data(), ring[i].size())) + " (" + where + ")";
   }
   return out;
 }

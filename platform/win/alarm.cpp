@@ -38,12 +38,13 @@ ca_context* SoundContext() {
 bool PlayThemeSound(const AlarmSound& sound) {
   ca_context* context = SoundContext();
   return context != nullptr &&
-         ca_context_play(context, 0, CA_PROP_EVENT_ID, sound.name, CA_PROP_CANBERRA_CACHE_CONTROL, "permanent",
-                         nullptr) == CA_SUCCESS;
+         ca_context_play(context, 0, CA_PROP_EVENT_ID, sound.name, CA_PROP_CANBERRA_CACHE_CONTROL,
+                         "permanent", nullptr) == CA_SUCCESS;
 }
 
 xcb_connection_t* XConnection() {
-  auto* x11 = qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  auto* x11 =
+      qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 == nullptr ? nullptr : x11->connection();
 }
 
@@ -54,14 +55,15 @@ bool RingNamedBell(const AlarmSound& sound) {
   static std::once_flag xkbReady;
   static bool xkb = false;
   std::call_once(xkbReady, [c] {
-    xcb_xkb_use_extension_reply_t* reply =
-        xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
+    xcb_xkb_use_extension_reply_t* reply = xcb_xkb_use_extension_reply(
+        c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
     xkb = reply != nullptr && reply->supported != 0;
     std::free(reply);
   });
   if (!xkb) return false;
-  xcb_intern_atom_reply_t* atom =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(sound.name)), sound.name), nullptr);
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(sound.name)), sound.name),
+      nullptr);
   const xcb_atom_t name = atom == nullptr ? xcb_atom_t{XCB_ATOM_NONE} : atom->atom;
   std::free(atom);
   xcb_xkb_bell(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_BELL_CLASS_DFLT_XI_CLASS, XCB_XKB_ID_DFLT_XI_ID,

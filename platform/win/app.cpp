@@ -36,7 +36,8 @@ pm::HAB WinInitialize(pm::ULONG) {
   // would also cost each start a bus connection before the first window.
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   // The focus is plain to see in every window (focus_style.h).
-  if (dynamic_cast<FocusVisibleStyle*>(QApplication::style()) == nullptr) QApplication::setStyle(new FocusVisibleStyle);
+  if (dynamic_cast<FocusVisibleStyle*>(QApplication::style()) == nullptr)
+    QApplication::setStyle(new FocusVisibleStyle);
   StartMessageDispatch();
   return kAnchorBlock;
 }

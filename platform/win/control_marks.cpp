@@ -13,16 +13,20 @@ namespace {
 
 Window* Control(pm::HWND hwnd) {
   Window* window = FindWindow(hwnd);
-  return window != nullptr && window->control != nullptr && window->widget != nullptr ? window : nullptr;
+  return window != nullptr && window->control != nullptr && window->widget != nullptr ? window
+                                                                                      : nullptr;
 }
 
-QString Description(const char* text) { return text == nullptr ? QString() : QString::fromUtf8(text); }
+QString Description(const char* text) {
+  return text == nullptr ? QString() : QString::fromUtf8(text);
+}
 
 }  // namespace
 
 pm::BOOL MarkControl(pm::HWND hwnd, pm::BOOL marked, const char* description) {
   Window* window = Control(hwnd);
-  auto* button = window == nullptr ? nullptr : qobject_cast<QAbstractButton*>(window->widget.data());
+  auto* button =
+      window == nullptr ? nullptr : qobject_cast<QAbstractButton*>(window->widget.data());
   if (button == nullptr) return pm::kFalse;
   const bool on = marked != pm::kFalse;
   const QString said = Description(description);
@@ -63,9 +67,10 @@ bool IsItemMarked(pm::HWND hwnd, pm::USHORT item) {
 
 void DrawMarkDot(QPainter& painter, const QRect& area, const QColor& colour, MarkPlace place) {
   const int diameter = place == MarkPlace::kRightEnd ? std::max(5, area.height() / 3) : 5;
-  const QRect dot = place == MarkPlace::kRightEnd
-                        ? QRect(area.right() - diameter - 4, area.center().y() - diameter / 2, diameter, diameter)
-                        : QRect(area.right() - diameter - 3, area.top() + 3, diameter, diameter);
+  const QRect dot =
+      place == MarkPlace::kRightEnd
+          ? QRect(area.right() - diameter - 4, area.center().y() - diameter / 2, diameter, diameter)
+          : QRect(area.right() - diameter - 3, area.top() + 3, diameter, diameter);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
@@ -74,12 +79,14 @@ void DrawMarkDot(QPainter& painter, const QRect& area, const QColor& colour, Mar
   painter.restore();
 }
 
-void MarkingItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void MarkingItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
   QStyledItemDelegate::paint(painter, option, index);
   if (!index.data(kMarkRole).toBool()) return;
   const bool selected = (option.state & QStyle::State_Selected) != 0;
   DrawMarkDot(*painter, option.rect,
-              option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight), MarkPlace::kRightEnd);
+              option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight),
+              MarkPlace::kRightEnd);
 }
 
 }  // namespace quarvel::platform::win

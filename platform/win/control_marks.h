@@ -31,7 +31,8 @@ void DrawMarkDot(QPainter& painter, const QRect& area, const QColor& colour, Mar
 class MarkingItemDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
 };
 
 // The item data role that holds whether an item is marked.

@@ -7,8 +7,9 @@
 //   combo box (QComboBox)       WM_CONTROL CBN_EFCHANGE whenever its entry text changes, also
 //                               when the program sets it (before the setter returns)
 //   entry field (QLineEdit)     the same as a combo box
-//   check box, radio button     WM_CONTROL BN_CLICKED when the user clicks it; BM_SETCHECK is silent
-//   push button                 WM_COMMAND (posted) when clicked; BM_SETHILITE while pressed;
+//   check box, radio button     WM_CONTROL BN_CLICKED when the user clicks it; BM_SETCHECK is
+//   silent push button                 WM_COMMAND (posted) when clicked; BM_SETHILITE while
+//   pressed;
 //                               a button with the property help=true sends WM_HELP instead
 //   static text (QLabel)        nothing
 #pragma once

@@ -148,7 +148,8 @@ pm::ULONG WinProcessDlg(pm::HWND hwnd) {
     const Window* owner = FindWindow(window->owner);
     // A template may ask to keep its size (property fixedSize): then its window cannot
     // be resized or maximized.
-    if (widget->property("fixedSize").toBool()) widget->setFixedSize(widget->size().expandedTo(widget->minimumSizeHint()));
+    if (widget->property("fixedSize").toBool())
+      widget->setFixedSize(widget->size().expandedTo(widget->minimumSizeHint()));
     PlaceInWorkArea(widget, owner == nullptr || owner->widget == nullptr ? nullptr : owner->widget->window(),
                     Placement::kCenteredOn);
     widget->show();

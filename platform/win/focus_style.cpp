@@ -25,7 +25,8 @@ void DrawFocusFrame(QPainter* painter, const QRect& rect, const QPalette& palett
   painter->setPen(pen);
   painter->setBrush(Qt::NoBrush);
   const int inset = width / 2;
-  painter->drawRect(rect.adjusted(inset, inset, -inset - (width % 2 == 0 ? 1 : 0), -inset - (width % 2 == 0 ? 1 : 0)));
+  painter->drawRect(rect.adjusted(inset, inset, -inset - (width % 2 == 0 ? 1 : 0),
+                                  -inset - (width % 2 == 0 ? 1 : 0)));
   painter->restore();
 }
 
@@ -54,8 +55,8 @@ RepaintOnFocus* FocusRepainter() {
 
 }  // namespace
 
-void FocusVisibleStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                                      const QWidget* widget) const {
+void FocusVisibleStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                      QPainter* painter, const QWidget* widget) const {
   if (element == PE_FrameFocusRect && qobject_cast<const QAbstractButton*>(widget) != nullptr) {
     DrawFocusFrame(painter, option->rect, option->palette, 2);
     return;
@@ -68,16 +69,19 @@ void FocusVisibleStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
   QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
-void FocusVisibleStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                                    const QWidget* widget) const {
-  if (element == CE_ItemViewItem && (option->state & State_Selected) != 0 && IsUnfocusedView(widget)) {
+void FocusVisibleStyle::drawControl(ControlElement element, const QStyleOption* option,
+                                    QPainter* painter, const QWidget* widget) const {
+  if (element == CE_ItemViewItem && (option->state & State_Selected) != 0 &&
+      IsUnfocusedView(widget)) {
     // The selection of a list without the focus is shown muted.
     QStyleOptionViewItem muted = *qstyleoption_cast<const QStyleOptionViewItem*>(option);
     const QPalette& palette = option->palette;
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
       muted.palette.setColor(group, QPalette::Highlight,
-                             Mix(palette.color(group, QPalette::Highlight), palette.color(group, QPalette::Base), 0.3));
-      muted.palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Text));
+                             Mix(palette.color(group, QPalette::Highlight),
+                                 palette.color(group, QPalette::Base), 0.3));
+      muted.palette.setColor(group, QPalette::HighlightedText,
+                             palette.color(group, QPalette::Text));
     }
     QProxyStyle::drawControl(element, &muted, painter, widget);
     return;
@@ -99,11 +103,13 @@ void FocusVisibleStyle::drawControl(ControlElement element, const QStyleOption* 
 
 void FocusVisibleStyle::polish(QWidget* widget) {
   QProxyStyle::polish(widget);
-  if (qobject_cast<QAbstractItemView*>(widget) != nullptr) widget->installEventFilter(FocusRepainter());
+  if (qobject_cast<QAbstractItemView*>(widget) != nullptr)
+    widget->installEventFilter(FocusRepainter());
 }
 
 void FocusVisibleStyle::unpolish(QWidget* widget) {
-  if (qobject_cast<QAbstractItemView*>(widget) != nullptr) widget->removeEventFilter(FocusRepainter());
+  if (qobject_cast<QAbstractItemView*>(widget) != nullptr)
+    widget->removeEventFilter(FocusRepainter());
   QProxyStyle::unpolish(widget);
 }
 

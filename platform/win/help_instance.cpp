@@ -100,7 +100,8 @@ void ShowPanel(pm::HWND help, pm::ULONG panel) {
   data->shownPanel = panel;
   QWidget* over = QApplication::activeWindow();
   QWidget* window = HelpWindow(help);
-  if (over != window) window->findChild<CloseOnEscape*>(QStringLiteral("closeOnEscape"))->ReturnTo(over);
+  if (over != window)
+    window->findChild<CloseOnEscape*>(QStringLiteral("closeOnEscape"))->ReturnTo(over);
   data->browser->setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
   if (!window->isVisible()) {
     // Beside the window it helps, inside the work area; once shown, where the user puts it.

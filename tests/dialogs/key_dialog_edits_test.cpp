@@ -7,10 +7,10 @@
 
 #include "hook/engine/engine_state.h"
 #include "platform/system/modules.h"
-#include "platform/win/messages.h"
 #include "platform/win/control_marks.h"
 #include "platform/win/dialog_controls.h"
 #include "platform/win/frame_window.h"
+#include "platform/win/messages.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 namespace quarvel::dialogs::testing {
@@ -180,7 +180,8 @@ TEST_F(KeyDialogTest, TypingAKeyNameInTheKeyListSelectsThatKey) {
   clock += 5000;
   TypeSlowly(keys, "Ctrl+Shift+E", 450, clock);
   Choose(control::kFunctionList, engine::MAXALL);
-  EXPECT_EQ(Live().defs[static_cast<std::size_t>(shiftE)], engine::MAXALL) << "the next choice binds that key";
+  EXPECT_EQ(Live().defs[static_cast<std::size_t>(shiftE)], engine::MAXALL)
+      << "the next choice binds that key";
 }
 
 // Bound keys are marked in the key list and on the key buttons, for the modifier chosen
@@ -194,12 +195,15 @@ TEST_F(KeyDialogTest, BoundKeysAreMarkedInTheListAndOnTheKeyButtons) {
   Live().defs[static_cast<std::size_t>(ctrlComma)] = engine::SessionBinding(1);
   OpenKeyDialog();
   const pm::HWND keys = WinWindowFromID(dialog_, control::kKeyList);
-  const auto button = [&](int key) { return WinWindowFromID(dialog_, control::kFirstKeyButton + static_cast<pm::ULONG>(key)); };
+  const auto button = [&](int key) {
+    return WinWindowFromID(dialog_, control::kFirstKeyButton + static_cast<pm::ULONG>(key));
+  };
   const auto listed = [&](int key) { return As<QListWidget>(control::kKeyList)->item(key); };
 
   EXPECT_TRUE(IsItemMarked(keys, static_cast<pm::USHORT>(comma)));
   EXPECT_TRUE(listed(comma)->font().bold());
-  EXPECT_EQ(listed(comma)->data(Qt::AccessibleDescriptionRole).toString().toStdString(), String(5007));
+  EXPECT_EQ(listed(comma)->data(Qt::AccessibleDescriptionRole).toString().toStdString(),
+            String(5007));
   EXPECT_TRUE(IsItemMarked(keys, static_cast<pm::USHORT>(ctrlComma)));
   EXPECT_FALSE(IsItemMarked(keys, static_cast<pm::USHORT>(period)));
   EXPECT_FALSE(listed(period)->font().bold());
@@ -208,7 +212,9 @@ TEST_F(KeyDialogTest, BoundKeysAreMarkedInTheListAndOnTheKeyButtons) {
 
   Click(control::kFirstModifier + 1);  // Ctrl+
   EXPECT_TRUE(IsMarked(button(comma))) << "Ctrl+Comma is bound";
-  EXPECT_EQ(Widget(control::kFirstKeyButton + static_cast<pm::ULONG>(comma))->accessibleDescription().toStdString(),
+  EXPECT_EQ(Widget(control::kFirstKeyButton + static_cast<pm::ULONG>(comma))
+                ->accessibleDescription()
+                .toStdString(),
             "EDITOR");
   EXPECT_FALSE(IsMarked(button(period)));
 

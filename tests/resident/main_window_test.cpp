@@ -1,7 +1,7 @@
 // The main window procedure, message by message, on the real window layer.
+#include <QImage>
 #include <QTest>
 #include <QTextBrowser>
-#include <QImage>
 #include <QWidget>
 #include <thread>
 
