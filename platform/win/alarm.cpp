@@ -1,6 +1,7 @@
 #include "platform/win/alarm.h"
 
 #include <canberra.h>
+#include <dlfcn.h>
 #include <xcb/xcb.h>
 // xkb.h names a member `explicit`, a C++ keyword.
 #define explicit explicit_
@@ -19,27 +20,53 @@ namespace quarvel::platform::win {
 
 namespace {
 
-// One context for the program's life; null when no sound system could be opened.
-ca_context* SoundContext() {
-  static ca_context* context = [] {
-    ca_context* made = nullptr;
-    if (ca_context_create(&made) != CA_SUCCESS) return static_cast<ca_context*>(nullptr);
-    ca_context_change_props(made, CA_PROP_APPLICATION_NAME, "Quarvel", CA_PROP_APPLICATION_ID,
-                            "org.quarvel.Quarvel", nullptr);
-    if (ca_context_open(made) != CA_SUCCESS) {
-      ca_context_destroy(made);
-      return static_cast<ca_context*>(nullptr);
+// libcanberra, opened when the first alarm sounds rather than with the program: most runs
+// never sound one, and a start need not wait for the library and its codecs to load.
+struct Canberra {
+  decltype(&ca_context_create) create = nullptr;
+  decltype(&ca_context_change_props) changeProps = nullptr;
+  decltype(&ca_context_open) open = nullptr;
+  decltype(&ca_context_play) play = nullptr;
+  decltype(&ca_context_destroy) destroy = nullptr;
+  ca_context* context = nullptr;  // null when no sound system could be opened
+};
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
+}
+
+const Canberra& Sounds() {
+  static const Canberra sounds = [] {
+    Canberra made;
+    void* library = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return made;
+    if (!Resolve(library, "ca_context_create", made.create) ||
+        !Resolve(library, "ca_context_change_props", made.changeProps) ||
+        !Resolve(library, "ca_context_open", made.open) || !Resolve(library, "ca_context_play", made.play) ||
+        !Resolve(library, "ca_context_destroy", made.destroy)) {
+      return made;
     }
+    ca_context* context = nullptr;
+    if (made.create(&context) != CA_SUCCESS) return made;
+    made.changeProps(context, CA_PROP_APPLICATION_NAME, "Quarvel", CA_PROP_APPLICATION_ID,
+                     "org.quarvel.Quarvel", nullptr);
+    if (made.open(context) != CA_SUCCESS) {
+      made.destroy(context);
+      return made;
+    }
+    made.context = context;
     return made;
   }();
-  return context;
+  return sounds;
 }
 
 bool PlayThemeSound(const AlarmSound& sound) {
-  ca_context* context = SoundContext();
-  return context != nullptr &&
-         ca_context_play(context, 0, CA_PROP_EVENT_ID, sound.name, CA_PROP_CANBERRA_CACHE_CONTROL,
-                         "permanent", nullptr) == CA_SUCCESS;
+  const Canberra& sounds = Sounds();
+  return sounds.context != nullptr &&
+         sounds.play(sounds.context, 0, CA_PROP_EVENT_ID, sound.name, CA_PROP_CANBERRA_CACHE_CONTROL,
+                     "permanent", nullptr) == CA_SUCCESS;
 }
 
 xcb_connection_t* XConnection() {
