@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
+#include "platform/win/message_dispatch.h"
 #include "platform/win/window_table.h"
 #include "platform/win/win_testing.h"
 
@@ -14,6 +17,27 @@ namespace {
 
 inline constexpr pm::ULONG kButtonMask = 0x000F;
 inline constexpr pm::ULONG kIconMask = 0x00F0;
+
+// The boxes whose loop runs now, innermost last.
+struct OpenBox {
+  pm::HWND owner;
+  pm::ULONG windowId;
+  QMessageBox* box;
+};
+std::vector<OpenBox>& OpenBoxes() {
+  static std::vector<OpenBox> boxes;
+  return boxes;
+}
+
+// Runs `box` with its entry in OpenBoxes for as long as it is open.
+int Run(QMessageBox& box, pm::HWND owner, pm::ULONG windowId) {
+  OpenBoxes().push_back({owner, windowId, &box});
+  const int result = box.exec();
+  std::vector<OpenBox>& boxes = OpenBoxes();
+  boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [&box](const OpenBox& open) { return open.box == &box; }),
+              boxes.end());
+  return result;
+}
 
 QMessageBox::Icon IconOf(pm::ULONG style) {
   switch (style & kIconMask) {
@@ -28,13 +52,15 @@ QMessageBox::Icon IconOf(pm::ULONG style) {
 }  // namespace
 
 pm::ULONG WinMessageBox(pm::HWND, pm::HWND owner, const char* text, const char* caption,
-                        pm::ULONG, pm::ULONG style) {
+                        pm::ULONG windowId, pm::ULONG style) {
   const std::string shownText = text == nullptr ? "" : text;
   const std::string shownCaption = caption == nullptr ? "" : caption;
   std::fprintf(stderr, "%s: %s\n", shownCaption.c_str(), shownText.c_str());
   std::fflush(stderr);
   pm::ULONG answer = pm::MBID_ERROR;
   if (testing::NoteMessageBox({owner, shownText, shownCaption, style}, &answer)) return answer;
+  // After WM_QUIT the program is ending: the text above is all that is left of the box.
+  if (QuitDelivered()) return pm::MBID_ERROR;
 
   Window* ownerWindow = FindWindow(owner);
   QWidget* parent = ownerWindow == nullptr ? nullptr : ownerWindow->widget.data();
@@ -45,21 +71,27 @@ pm::ULONG WinMessageBox(pm::HWND, pm::HWND owner, const char* text, const char* 
     case pm::MB_YESNO: {
       box.addButton(QMessageBox::Yes);
       box.setDefaultButton(box.addButton(QMessageBox::No));
-      return box.exec() == QMessageBox::Yes ? pm::MBID_YES : pm::MBID_NO;
+      return Run(box, owner, windowId) == QMessageBox::Yes ? pm::MBID_YES : pm::MBID_NO;
     }
     case pm::MB_ENTER: {
       QPushButton* enter = box.addButton(QStringLiteral("Enter"), QMessageBox::AcceptRole);
       box.setDefaultButton(enter);
       box.setEscapeButton(enter);
-      box.exec();
+      Run(box, owner, windowId);
       return pm::MBID_ENTER;
     }
     default: {
       box.setDefaultButton(box.addButton(QMessageBox::Ok));
       box.setEscapeButton(QMessageBox::Ok);
-      box.exec();
+      Run(box, owner, windowId);
       return pm::MBID_OK;
     }
+  }
+}
+
+void WinDismissMessageBox(pm::HWND owner, pm::ULONG windowId) {
+  for (const OpenBox& open : OpenBoxes()) {
+    if (open.owner == owner && open.windowId == windowId) open.box->reject();
   }
 }
 
