@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "hook/engine/qvhook.h"
+#include "platform/profile/profile_lock.h"
 #include "platform/system/boot_drive.h"
 #include "platform/system/modules.h"
 #include "platform/win/app.h"
@@ -170,6 +171,10 @@ void WatchProfile(Run& run) {
   if (file.empty() || !platform::CreateParentDirectories(file)) {
     std::fprintf(stderr, "quarvel: the profile is not watched for changes\n");
     return;
+  }
+  std::string problem;
+  if (!platform::ProfileFileOf(file.c_str(), &problem) && !problem.empty()) {
+    std::fprintf(stderr, "quarvel: the profile %s is not used: %s\n", file.c_str(), problem.c_str());
   }
   run.reload = std::make_unique<ProfileReload>(file, DefinitionProfileWatchTop(), &NoteRefusal,
                                                &ClearRefusal);
