@@ -56,6 +56,14 @@ bool Above(const std::string& folder, const std::string& below) {
          below[folder.size()] == '/';
 }
 
+bool SameWay(const platform::profile::ResolvedPath& a, const platform::profile::ResolvedPath& b) {
+  if (a.file != b.file || a.exists != b.exists || a.steps.size() != b.steps.size()) return false;
+  for (std::size_t i = 0; i < a.steps.size(); ++i) {
+    if (a.steps[i].folder != b.steps[i].folder || a.steps[i].name != b.steps[i].name) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ProfileWatcher::ProfileWatcher(std::string path, std::string top, std::function<void()> changed,
@@ -117,7 +125,9 @@ bool ProfileWatcher::Watch() {
         vanished = true;
       }
     }
-    if (!vanished) return true;
+    // A change made between the look-up and the watches would go unseen: once the watches
+    // are in place, the path must still lead the same way, or it is looked up again.
+    if (!vanished && SameWay(resolved, platform::profile::ResolveProfilePath(path_))) return true;
   }
   return true;  // a path that keeps changing: the next event sets it up again
 }
