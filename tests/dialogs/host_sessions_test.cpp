@@ -92,7 +92,7 @@ TEST(EmuBridgeFaults, ABridgeThatMisbehavesCostsOnlyItsHostNames) {
     const char* said;  // in the one line on standard error
     bool answers;      // a bridge that works, for all its thread
   } cases[] = {
-      {"crash-at-load", "crashed (signal 11", false},
+      {"crash-at-load", "crashed (signal", false},
       {"hang", "did not answer call 10 within 2000 ms", false},
       {"thread", "", true},
       {"overrun", "wrote past its data in call 10", false},
@@ -111,13 +111,19 @@ TEST(EmuBridgeFaults, ABridgeThatMisbehavesCostsOnlyItsHostNames) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     if (c.answers) {
       EXPECT_EQ(offers, (std::vector<std::string>{"FAULTY - A"}));
-      EXPECT_EQ(said, "");
+      EXPECT_EQ(said.find("quarvel: "), std::string::npos) << said;
       continue;
     }
     EXPECT_TRUE(offers.empty());
     EXPECT_FALSE(seeded);
     EXPECT_TRUE(RingNames(ring).empty());
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    // Quarvel's own lines; what the bridge's process itself says (a sanitizer's report of
+    // the crash, say) is its own.
+    std::size_t ours = 0;
+    for (std::size_t at = 0; (at = said.find("quarvel: ", at)) != std::string::npos; ++at) {
+      if (at == 0 || said[at - 1] == '\n') ++ours;
+    }
+    EXPECT_EQ(ours, 1u) << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_NE(said.find("its host sessions are not offered"), std::string::npos) << said;
   }
