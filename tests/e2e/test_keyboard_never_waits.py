@@ -63,10 +63,11 @@ class KeyboardNeverWaits(unittest.TestCase):
 
     def keyboard_is_live(self, still_waiting):
         """Five unbound keys into the editor, the bound key that switches to the target,
-        five more into the target: all within a second, while `still_waiting` holds."""
+        five more into the target: all of them through while `still_waiting` holds, that
+        is while quarvel waits for the other program."""
         x = self.x
         x.xdotool("windowactivate", str(self.editor.id))
-        harness.wait_for(lambda: x.active() == self.editor.id, "the editor to be active", timeout=1.0)
+        harness.wait_for(lambda: x.active() == self.editor.id, "the editor to be active")
         before_editor, before_target = len(self.editor.pressed("x")), len(self.target.pressed("x"))
         started = time.monotonic()
         x.xdotool("key", "--delay", "20", *["x"] * 5)
@@ -75,8 +76,7 @@ class KeyboardNeverWaits(unittest.TestCase):
         arrived = lambda: (len(self.editor.pressed("x")) - before_editor,
                            len(self.target.pressed("x")) - before_target)
         try:
-            harness.wait_for(lambda: arrived() == (5, 5) and x.active() == self.target.id, "",
-                             timeout=1.5)
+            harness.wait_for(lambda: arrived() == (5, 5) and x.active() == self.target.id, "")
         except AssertionError:
             raise AssertionError("the keyboard waited: of 5 keys each, the editor had %d and "
                                  "the target %d" % arrived()) from None
@@ -116,14 +116,16 @@ class KeyboardNeverWaits(unittest.TestCase):
             time.sleep(0.1)
 
     def test_while_a_slow_emulator_bridge_answers(self):
-        self.start(bridge_sessions='delay-ms 1200\nsession A "PAYROLL " H 1920 0\n')
+        # Seven calls as the dialog opens (count, records twice, connect and disconnect of
+        # each session), 1.5 s each: the dialog is still being set up after 10 s.
+        self.start(bridge_sessions='delay-ms 1500\nsession A "PAYROLL " H 1920 0\n'
+                                   'session B "BILLING " H 1920 0\n')
         x = self.x
         self.open_key_dialog(wait=False)
-        # The dialog asks the bridge as it opens, 1.2 s a call.
         took = self.keyboard_is_live(lambda: self.window_named("^Key Definitions$") is None)
         print("\nkeys in and switched %.0f ms into the dialog's set-up" % (took * 1e3))
         dialog = harness.wait_for(lambda: self.window_named("^Key Definitions$"), "the dialog",
-                                  timeout=20)
+                                  timeout=30)
         self.assertNotIn("emulator bridge", x.quarvel_errors())
         x.xdotool("windowactivate", "--sync", str(dialog))
         x.press("Escape")
