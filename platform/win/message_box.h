@@ -1,6 +1,7 @@
 // Message boxes and alarms.
 #pragma once
 
+#include "platform/win/alarm.h"
 #include "platform/win/win_defs.h"
 
 namespace quarvel::platform::win {
@@ -15,8 +16,5 @@ pm::ULONG WinMessageBox(pm::HWND parent, pm::HWND owner, const char* text, const
 // Closes the message box with `windowId` that `owner` owns, when one is open, as if its
 // escape button had been pressed: for a notice whose cause has gone meanwhile.
 void WinDismissMessageBox(pm::HWND owner, pm::ULONG windowId);
-
-// A beep (WA_WARNING, WA_NOTE or WA_ERROR).
-pm::BOOL WinAlarm(pm::HWND desktop, pm::ULONG style);
 
 }  // namespace quarvel::platform::win
