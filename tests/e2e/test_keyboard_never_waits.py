@@ -43,6 +43,14 @@ class KeyboardNeverWaits(unittest.TestCase):
                                env=self.x.env, capture_output=True, text=True).stdout.split()
         return int(found[0]) if found else None
 
+    def cannot_save_box(self):
+        # The main window was shown for the dialog: the box is the other window of its name.
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                str(self.x.quarvel.pid), "--name", "^Quarvel$"],
+                               env=self.x.env, capture_output=True, text=True).stdout.split()
+        boxes = [int(w) for w in found if int(w) != self.x.main]
+        return boxes[0] if boxes else None
+
     def open_key_dialog(self, wait=True):
         x = self.x
         x.press_until("ctrl+shift+0", x.main_active, "the main window to be shown")
@@ -104,6 +112,11 @@ class KeyboardNeverWaits(unittest.TestCase):
         waited = time.monotonic() - pressed_ok
         self.assertGreater(waited, 1.5)
         print("the cannot-save message came %.1f s after OK" % waited)
+
+        box = harness.wait_for(self.cannot_save_box, "the cannot-save box")
+        x.xdotool("windowactivate", "--sync", str(box))
+        x.press("Return")
+        harness.wait_for(lambda: self.cannot_save_box() is None, "the box to close")
 
         # What qvsetup stores once it has its text is taken.
         setup.communicate(b"Ctrl+Shift+B EDITOR\n", timeout=harness.TIMEOUT)
