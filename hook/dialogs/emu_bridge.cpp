@@ -167,8 +167,10 @@ bool EmuBridgeClient::Call(std::uint16_t function, std::uint8_t* data, std::uint
   Transfer done = Send(fd_, frame.data(), frame.size(), deadline);
   std::uint8_t answer[kAnswerHeaderBytes];
   if (done == Transfer::kDone) done = Receive(fd_, answer, sizeof answer, deadline);
+  if (done == Transfer::kDone && answer[0] == kOverrun) return Fail("wrote past its data in " + call);
   if (done == Transfer::kDone && answer[0] == kWrongLength) {
-    return Fail("wrote past its data in " + call);
+    return Fail("answered " + call + " with a length of " + std::to_string(Get16(answer + 1)) +
+                " for " + std::to_string(size) + " bytes");
   }
   std::vector<std::uint8_t> returned(size);
   if (done == Transfer::kDone && answer[0] != kAnswered) return Fail("answered nonsense to " + call);

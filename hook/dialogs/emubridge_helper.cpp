@@ -60,16 +60,20 @@ bool Answer(EmuCallFunction call) {
   if (!ReadAll(data.data(), size)) return false;
   std::uint16_t rc = 0;
   call(&function, data.data(), &length, &rc);
-  bool overrun = false;
-  for (std::size_t at = size; at < data.size(); ++at) overrun = overrun || data[at] != kGuardByte;
-  if (LengthCountsBytes(Get16(header), lengthIn) && length > size) overrun = true;
+  std::uint8_t status = kAnswered;
+  for (std::size_t at = size; at < data.size(); ++at) {
+    if (data[at] != kGuardByte) status = kOverrun;
+  }
+  if (status == kAnswered && LengthCountsBytes(Get16(header), lengthIn) && length > size) {
+    status = kWrongLength;
+  }
 
   std::uint8_t answer[kAnswerHeaderBytes];
-  answer[0] = overrun ? kWrongLength : kAnswered;
+  answer[0] = status;
   Put16(answer + 1, length);
   Put16(answer + 3, rc);
   if (!WriteAll(answer, sizeof answer)) return false;
-  return overrun || WriteAll(data.data(), size);
+  return status != kAnswered || WriteAll(data.data(), size);
 }
 
 }  // namespace

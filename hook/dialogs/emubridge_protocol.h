@@ -9,7 +9,7 @@
 //   Quarvel -> helper, one call:
 //     function (2), length (2), data size (2), data (data size bytes)
 //   helper -> Quarvel, its answer:
-//     status (1 byte: kAnswered or kWrongLength), length (2), return code (2),
+//     status (1 byte: kAnswered, kOverrun or kWrongLength), length (2), return code (2),
 //     data (data size bytes, for kAnswered only)
 // Quarvel ends the helper by closing its end of the socket, or kills it.
 #pragma once
@@ -29,7 +29,8 @@ enum : std::uint8_t {
 
 enum : std::uint8_t {
   kAnswered = 0,
-  kWrongLength = 1,  // the bridge wrote past its data, or claimed more bytes than it had
+  kOverrun = 1,      // the bridge wrote past its data
+  kWrongLength = 2,  // it answered with a length of more bytes than its data has
 };
 
 inline constexpr std::size_t kCallHeaderBytes = 6;

@@ -3,6 +3,7 @@
 //   2  never answers its first call
 //   3  runs a thread of its own from the moment it is loaded, and answers well
 //   4  writes past the data it was given when asked for its records
+//   5  answers the records query with a length larger than the data it was given
 // Each answers the count query with one host session, A "FAULTY".
 #include <pthread.h>
 #include <signal.h>
@@ -57,5 +58,8 @@ extern "C" __attribute__((visibility("default"))) void EMUCALL(std::uint16_t* fu
   FillRecord(data);
 #if QV_FAULT == 4
   std::memset(data + *length, 'X', 64);
+#endif
+#if QV_FAULT == 5
+  *length = static_cast<std::uint16_t>(*length + sizeof(EmuSessionRecord));
 #endif
 }

@@ -96,6 +96,7 @@ TEST(EmuBridgeFaults, ABridgeThatMisbehavesCostsOnlyItsHostNames) {
       {"hang", "did not answer call 10 within 2000 ms", false},
       {"thread", "", true},
       {"overrun", "wrote past its data in call 10", false},
+      {"wrong-length", "answered call 10 with a length of 24 for 12 bytes", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
