@@ -7,6 +7,7 @@
 #include "hook/dialogs/dialog_lock.h"
 #include "hook/dialogs/emu_bridge.h"
 #include "hook/dialogs/key_dialog_parts.h"
+#include "hook/dialogs/key_dialog_result.h"
 #include "hook/dialogs/ring_duplicates.h"
 #include "hook/engine/engine_state.h"
 #include "hook/engine/names.h"
@@ -24,7 +25,27 @@ namespace {
 
 bool RingEntryEmpty(const engine::NameField& entry) { return entry[0] == '\0'; }
 
+// Kept by OK for the caller (the dialog's messages run under the engine lock, and so does
+// the caller's read).
+engine::DefinitionSet& OpenedWith() {
+  static engine::DefinitionSet set = engine::BuiltInDefinitions();
+  return set;
+}
+
+void KeepOpenedWith(const KeyDialogState& state) {
+  engine::DefinitionSet& set = OpenedWith();
+  set.defs = state.savedDefs;
+  set.sessname = state.savedSessname;
+  set.sessflag = state.savedSessflag;
+  set.exacflag = state.savedExacflag;
+  set.togname = state.savedTogname;
+  set.skipflag = state.savedSkipflag;
+  set.loopflag = state.savedLoopflag;
+  set.skiphide = state.savedSkiphide;
+}
+
 void EndDialog(pm::HWND dialog, KeyDialogState* state, pm::ULONG result) {
+  if (result == pm::kTrue) KeepOpenedWith(*state);
   WinSetWindowPtr(dialog, 0, nullptr);
   delete state;
   FreeEmuBridge();
@@ -82,6 +103,11 @@ pm::MRESULT Procedure(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
 }  // namespace
 
 engine::DefinitionSet& Live() { return engine::Engine().definitions; }
+
+engine::DefinitionSet KeyDialogOpenedWith() {
+  const DialogLock locked;
+  return OpenedWith();
+}
 
 KeyDialogState* StateOf(pm::HWND dialog) { return static_cast<KeyDialogState*>(WinQueryWindowPtr(dialog, 0)); }
 

@@ -53,6 +53,10 @@ pm::BOOL WinTerminate(pm::HAB) {
 pm::HMQ WinCreateMsgQueue(pm::HAB, pm::LONG) { return kQueue; }
 pm::BOOL WinDestroyMsgQueue(pm::HMQ) { return pm::kTrue; }
 
-void WinRunMessageLoop(pm::HAB) { QCoreApplication::exec(); }
+void WinRunMessageLoop(pm::HAB) {
+  // A WM_QUIT delivered in a loop that ran before (a message box at start) ends this one
+  // too, before it starts.
+  if (!QuitDelivered()) QCoreApplication::exec();
+}
 
 }  // namespace quarvel::platform::win

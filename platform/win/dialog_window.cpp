@@ -11,6 +11,7 @@
 #include "platform/win/dialog_controls.h"
 #include "platform/win/frame_window.h"
 #include "platform/win/help_instance.h"
+#include "platform/win/message_dispatch.h"
 #include "platform/win/message_box.h"
 #include "platform/win/messages.h"
 #include "platform/win/module_resources.h"
@@ -139,6 +140,8 @@ pm::ULONG WinProcessDlg(pm::HWND hwnd) {
   Window* window = FindWindow(hwnd);
   if (window == nullptr || window->dialog == nullptr) return pm::DID_ERROR;
   const std::shared_ptr<DialogData> data = window->dialog;
+  // After WM_QUIT a dialog is not run: the program is ending.
+  if (QuitDelivered()) return pm::DID_ERROR;
   if (!data->dismissed) {
     QEventLoop loop;
     data->loop = &loop;
