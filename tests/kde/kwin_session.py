@@ -31,6 +31,7 @@ import time
 
 import dbus
 import dbus.bus
+import dbus.exceptions
 import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
@@ -183,7 +184,16 @@ class KWinSession:
         self.bus = dbus.bus.BusConnection(self.env["DBUS_SESSION_BUS_ADDRESS"])
         wait_for(lambda: self.bus.name_has_owner("org.kde.KWin") and
                  self.bus.name_has_owner("org.kde.kglobalaccel"), "KWin on the session bus")
+        wait_for(self._scripting_answers, "KWin's scripting interface")
         self.receiver = _Receiver(self.bus)
+
+    def _scripting_answers(self):
+        try:
+            self.call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded", "-",
+                      signature="s")
+            return True
+        except dbus.exceptions.DBusException:
+            return False
 
     def _spawn(self, args, log_name, env=None):
         log = os.path.join(self.tmp, log_name)
