@@ -133,24 +133,31 @@ class Window:
 
 
 class KWinSession:
-    def __init__(self, trusted=True, config=None):
-        """`config`: {file name under ~/.config: text} written before KWin starts."""
+    def __init__(self, trusted=True, config=None, applications=None):
+        """`config`: {file name under ~/.config: text} written before KWin starts;
+        `applications`: {desktop file name: text} installed for the user, where KWin looks
+        for the interfaces a program may have."""
         self.tmp = tempfile.mkdtemp(prefix="qv-kwin-")
         self.processes = []
         self.keyboard = None
         try:
-            self._start(trusted, config or {})
+            self._start(trusted, config or {}, applications or {})
         except BaseException:
             self.close()
             raise
 
-    def _start(self, trusted, config):
+    def _start(self, trusted, config, applications):
         runtime = os.path.join(self.tmp, "runtime")
         os.mkdir(runtime, 0o700)
         home = os.path.join(self.tmp, "home")
         os.makedirs(os.path.join(home, ".config"))
         for name, text in config.items():
             with open(os.path.join(home, ".config", name), "w") as f:
+                f.write(text)
+        apps = os.path.join(home, ".local", "share", "applications")
+        os.makedirs(apps)
+        for name, text in applications.items():
+            with open(os.path.join(apps, name), "w") as f:
                 f.write(text)
         bus_path = os.path.join(self.tmp, "bus")
         with open(os.path.join(self.tmp, "bus.conf"), "w") as f:
@@ -308,6 +315,60 @@ class KWinSession:
         wait_for(lambda: (window.state() or {}).get("active"),
                  "%r to be active (windows: %r)" % (window.title, self.windows()))
 
+    # --- quarvel ---------------------------------------------------------------------------
+    def profile(self, *args):
+        """Writes the definition profile with qv_profile_tool."""
+        subprocess.run([os.path.join(BIN, "qv_profile_tool"), *args], env=self.env, check=True,
+                       timeout=TIMEOUT)
+
+    def start_quarvel(self, *args, env=None):
+        """Starts quarvel and waits until its hot keys are bound; returns the process."""
+        env = dict(env or self.env)
+        if "ASAN_OPTIONS" in env:
+            # Libraries without frame pointers cut the fast unwinder's stacks short, before
+            # the frames that the leak suppressions name.
+            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
+        index = len(self.processes)
+        self.quarvel_log = "quarvel-%d.log" % index
+        quarvel, _ = self.spawn([os.path.join(BIN, "quarvel"), *args], self.quarvel_log, env=env)
+        try:
+            # Slow under the sanitizers on a loaded machine: the start gets more time.
+            wait_for(lambda: "quarvel: hot keys:" in self.quarvel_errors() or
+                     quarvel.poll() is not None, "quarvel to bind its keys", timeout=6 * TIMEOUT)
+            if quarvel.poll() is not None:
+                raise AssertionError("quarvel ended with %d: %s" % (quarvel.returncode,
+                                                                   self.quarvel_errors()))
+        except AssertionError:
+            if quarvel.poll() is None:
+                quarvel.kill()
+                quarvel.wait()
+            raise
+        return quarvel
+
+    def quarvel_chords(self):
+        """The names of the chords Quarvel has registered with KGlobalAccel."""
+        try:
+            return [str(n) for n in self.call("org.kde.kglobalaccel", "/component/quarvel",
+                                              "org.kde.kglobalaccel.Component", "shortcutNames",
+                                              signature="")]
+        except dbus.exceptions.DBusException:
+            return []
+
+    def wait_chords(self, count):
+        """Waits until Quarvel has registered `count` chords: quarvel binds the keys of its
+        profile a moment after it says its keys work, once its window has read it."""
+        wait_for(lambda: len(self.quarvel_chords()) >= count,
+                 "%d chords (now %r)" % (count, self.quarvel_chords()))
+
+    def quarvel_errors(self):
+        return self.log_text(self.quarvel_log + ".err")
+
+    def stop_quarvel(self, quarvel):
+        quarvel.send_signal(signal.SIGTERM)
+        code = quarvel.wait(timeout=TIMEOUT)
+        if code != 0:
+            raise AssertionError("quarvel ended with %d: %s" % (code, self.quarvel_errors()))
+
     # --- keys ----------------------------------------------------------------------------
     def press(self, chord):
         """Presses a chord such as "ctrl+alt+j" (names from KEYS, or evdev codes)."""
@@ -324,6 +385,15 @@ class KWinSession:
         answer = self.keyboard.stdout.readline().strip()
         if answer != "ok":
             raise AssertionError("qv_kwin_keys answered %r to %r" % (answer, line))
+
+    def typed(self, window, chord, sentinel="z"):
+        """What `window` receives for `chord`: the key events from the press up to the
+        sentinel key pressed after it."""
+        before = len(window.keys())
+        self.press(chord)
+        self.settle(window, sentinel)
+        received = window.keys()[before:]
+        return received[:received.index((KEYS[sentinel], "pressed"))]
 
     def settle(self, window, key="z"):
         """Presses an unbound key and waits until `window` has it: every key pressed before

@@ -1,5 +1,7 @@
 #include "platform/desktop/kwin/kwin_desktop.h"
 
+#include <wayland-client.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,6 +11,54 @@
 #include "platform/pm/messages.h"
 
 namespace quarvel::platform::kwin {
+
+namespace {
+
+// Where KWin's windows cannot be read: nothing is listed, nothing is found.
+class NoWindowList final : public KWinWindowList {
+ public:
+  explicit NoWindowList(std::string why) : why_(std::move(why)) {}
+  std::string How() const override { return "no window list (" + why_ + ")"; }
+  bool Sync() override { return true; }
+  bool Connected() const override { return true; }
+  void SetOnChange(std::function<void()>) override {}
+  std::vector<KWinWindow> Snapshot() const override { return {}; }
+  std::optional<KWinWindow> Find(std::uint32_t) const override { return std::nullopt; }
+  bool Activate(std::uint32_t) override { return false; }
+  bool SetMinimized(std::uint32_t, bool) override { return false; }
+  bool SetMaximized(std::uint32_t, bool) override { return false; }
+
+ private:
+  std::string why_;
+};
+
+void OnGlobal(void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+  static const char* const kKWinGlobals[] = {"org_kde_plasma_virtual_desktop_management",
+                                             "kde_output_device_v2"};
+  for (const char* name : kKWinGlobals) {
+    if (std::strcmp(interface, name) == 0) *static_cast<bool*>(data) = true;
+  }
+}
+void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+
+}  // namespace
+
+bool KWinCompositor() {
+  wl_display* display = wl_display_connect(nullptr);
+  if (display == nullptr) return false;
+  bool found = false;
+  static const wl_registry_listener kListener = {OnGlobal, OnGlobalRemove};
+  wl_registry* registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &kListener, &found);
+  wl_display_roundtrip(display);
+  wl_registry_destroy(registry);
+  wl_display_disconnect(display);
+  return found;
+}
+
+std::unique_ptr<KWinDesktop> KWinDesktop::WithoutWindows(std::string why) {
+  return std::make_unique<KWinDesktop>(std::make_unique<NoWindowList>(std::move(why)));
+}
 
 pm::SWCNTRL MakeSwitchEntry(const KWinWindow& window) {
   pm::SWCNTRL entry{};

@@ -35,8 +35,10 @@ class KWinDesktop final : public Desktop {
  public:
   explicit KWinDesktop(std::unique_ptr<KWinWindowList> windows);
   // Connects to KWin ($WAYLAND_DISPLAY and the session bus). Null, with `error` set, when
-  // no source answers.
+  // no source answers. The script needs a QCoreApplication; the protocol does not.
   static std::unique_ptr<KWinDesktop> Open(WindowSource source, std::string* error);
+  // A desktop that lists no window, where KWin's windows cannot be read.
+  static std::unique_ptr<KWinDesktop> WithoutWindows(std::string why);
 
   bool Sync() { return windows_->Sync(); }
   bool Connected() const { return windows_->Connected(); }
@@ -63,5 +65,9 @@ class KWinDesktop final : public Desktop {
 
 // The switch entry of a window: its number, the flags above, the title cut to fit.
 pm::SWCNTRL MakeSwitchEntry(const KWinWindow& window);
+
+// Whether the compositor at $WAYLAND_DISPLAY is KWin: it offers globals of KDE's own that
+// KWin gives every client (its virtual desktops, its output devices).
+bool KWinCompositor();
 
 }  // namespace quarvel::platform::kwin
