@@ -227,6 +227,8 @@ class KWinSession:
         if self.keyboard is not None:
             self.keyboard.stdin.close()
         end_session(self.processes, self.tmp)
+        if self.keyboard is not None:
+            self.keyboard.stdout.close()
 
     # --- D-Bus ---------------------------------------------------------------------------
     def call(self, service, path, interface, method, *args, signature=None):
