@@ -41,6 +41,8 @@ class KWinDesktop final : public Desktop {
   static std::unique_ptr<KWinDesktop> WithoutWindows(std::string why);
 
   bool Sync() { return windows_->Sync(); }
+  // What KWin has sent by now, without a round trip (see kwin_watch.h).
+  bool CatchUp() { return windows_->CatchUp(); }
   bool Connected() const { return windows_->Connected(); }
   void SetOnChange(std::function<void()> onChange) { windows_->SetOnChange(std::move(onChange)); }
   KWinWindowList& Windows() { return *windows_; }

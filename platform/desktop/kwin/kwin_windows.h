@@ -39,6 +39,8 @@ class KWinWindowList {
   // Returns once every change KWin made before the call is in the list. False once KWin
   // has gone (or stopped answering).
   virtual bool Sync() = 0;
+  // Takes in what KWin has sent by now, without waiting for it. False once KWin has gone.
+  virtual bool CatchUp() { return Connected(); }
   virtual bool Connected() const = 0;
 
   // Called whenever a window appears, closes or changes, on the thread that read the

@@ -191,7 +191,11 @@ PlasmaWindowList::~PlasmaWindowList() {
 }
 
 void PlasmaWindowList::ReadLoop() {
+  // Between wl_display_prepare_read and the read (or its cancel) this thread takes no lock:
+  // a Sync() or CatchUp() holding the lock may be waiting inside libwayland for this very
+  // read.
   for (;;) {
+    Notify();
     {
       std::lock_guard<std::mutex> guard(mutex_);
       if (LostLocked()) break;
@@ -209,7 +213,6 @@ void PlasmaWindowList::ReadLoop() {
       }
       Flush();
     }
-    Notify();
     pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {stopFd_, POLLIN, 0}};
     while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
     }
@@ -224,13 +227,10 @@ void PlasmaWindowList::ReadLoop() {
       wl_display_cancel_read(display_);
       failed = (fds[0].revents & (POLLHUP | POLLERR)) != 0;
     }
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (failed) lost_ = true;
-      if (!LostLocked()) wl_display_dispatch_pending(display_);
-      LostLocked();
-    }
-    Notify();
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (failed) lost_ = true;
+    if (!LostLocked()) wl_display_dispatch_pending(display_);
+    LostLocked();
   }
   Notify();
 }
@@ -269,6 +269,30 @@ bool PlasmaWindowList::Sync() {
   {
     std::lock_guard<std::mutex> guard(mutex_);
     if (!LostLocked() && wl_display_roundtrip(display_) < 0) lost_ = true;
+    alive = !LostLocked();
+  }
+  Notify();
+  return alive;
+}
+
+bool PlasmaWindowList::CatchUp() {
+  bool alive = false;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!LostLocked()) {
+      // What has arrived and what waits in the socket, read without blocking; the reader
+      // thread, if it is reading too, takes its share the same way.
+      while (wl_display_prepare_read(display_) != 0) {
+        if (wl_display_dispatch_pending(display_) < 0) break;
+      }
+      pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
+      if (::poll(&readable, 1, 0) > 0 && (readable.revents & POLLIN) != 0) {
+        if (wl_display_read_events(display_) < 0) lost_ = true;
+      } else {
+        wl_display_cancel_read(display_);
+      }
+      if (!LostLocked()) wl_display_dispatch_pending(display_);
+    }
     alive = !LostLocked();
   }
   Notify();

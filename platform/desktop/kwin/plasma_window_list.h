@@ -34,6 +34,7 @@ class PlasmaWindowList final : public KWinWindowList {
 
   std::string How() const override { return "KDE's window-management protocol"; }
   bool Sync() override;
+  bool CatchUp() override;
   bool Connected() const override;
   void SetOnChange(std::function<void()> onChange) override;
   std::vector<KWinWindow> Snapshot() const override;
