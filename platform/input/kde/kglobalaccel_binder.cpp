@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusReply>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 
 #include "platform/input/kde/kde_chords.h"
 #include "platform/input/kde/kwin_keymap.h"
@@ -49,11 +51,47 @@ QStringList ActionId(int keyIndex, const QString& friendly) {
   return {kComponent, kActionPrefix + QString::number(keyIndex), kFriendlyName, friendly};
 }
 
+// A key sequence as KGlobalAccel sends it over D-Bus ("(ai)"): up to four Qt key codes,
+// 0 where unused. Built here without Qt GUI's QKeySequence.
+struct KeySequence {
+  QList<int> keys;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const KeySequence& sequence) {
+  argument.beginStructure();
+  QList<int> keys = sequence.keys;
+  while (keys.size() < 4) keys.append(0);
+  argument << keys;
+  argument.endStructure();
+  return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, KeySequence& sequence) {
+  argument.beginStructure();
+  argument >> sequence.keys;
+  argument.endStructure();
+  return argument;
+}
+
 int KeyIndexOf(const QString& action) {
   if (!action.startsWith(kActionPrefix)) return -1;
   bool ok = false;
   const int index = action.mid(kActionPrefix.size()).toInt(&ok);
   return ok && index >= 0 && index < kBindableKeys ? index : -1;
+}
+
+}  // namespace
+}  // namespace quarvel::platform::input
+
+Q_DECLARE_METATYPE(quarvel::platform::input::KeySequence)
+
+namespace quarvel::platform::input {
+
+namespace {
+
+bool UnknownMethod(const QDBusMessage& reply) {
+  return reply.type() == QDBusMessage::ErrorMessage &&
+         reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
 }
 
 }  // namespace
@@ -214,6 +252,38 @@ class KGlobalAccelBinder::Impl {
     active.fill(false);
   }
 
+  // Sets the action's one chord (0: none) and returns the first keys of the sequences
+  // KGlobalAccel holds for it afterwards; nothing when the call failed. KGlobalAccel since
+  // KDE Frameworks 5.90 takes key sequences (the only form some KDE 6 builds keep); older
+  // ones take plain key codes.
+  std::optional<QList<int>> SetShortcut(const QStringList& action, int chord, uint flags) const {
+    QList<KeySequence> sequences;
+    if (chord != 0) sequences.append(KeySequence{{chord}});
+    QDBusMessage reply = Call(QStringLiteral("setShortcutKeys"),
+                              {action, QVariant::fromValue(sequences), flags});
+    if (Ok(reply) && !reply.arguments().isEmpty()) {
+      QList<int> keys;
+      for (const KeySequence& held : qdbus_cast<QList<KeySequence>>(reply.arguments().at(0))) {
+        if (!held.keys.isEmpty()) keys.append(held.keys.first());
+      }
+      return keys;
+    }
+    if (!UnknownMethod(reply)) return std::nullopt;
+    const QList<int> plain = chord != 0 ? QList<int>{chord} : QList<int>{};
+    reply = Call(QStringLiteral("setShortcut"), {action, QVariant::fromValue(plain), flags});
+    if (!Ok(reply) || reply.arguments().isEmpty()) return std::nullopt;
+    return qdbus_cast<QList<int>>(reply.arguments().at(0));
+  }
+
+  // The action id ([component, action, friendly names]) that holds the chord, empty when none.
+  QStringList OwnerOf(int chord) const {
+    QDBusMessage reply =
+        Call(QStringLiteral("actionList"), {QVariant::fromValue(KeySequence{{chord}})});
+    if (UnknownMethod(reply)) reply = Call(QStringLiteral("action"), {chord});
+    if (!Ok(reply) || reply.arguments().isEmpty()) return {};
+    return reply.arguments().at(0).toStringList();
+  }
+
   ChangeResult Bind(const CaptureKey& key) {
     int chord = 0;
     QString friendly;
@@ -231,21 +301,17 @@ class KGlobalAccelBinder::Impl {
       if (owner >= 0 && active[owner]) return ChangeResult::Unnamed;
     }
     if (owner >= 0) {
-      Call(QStringLiteral("setShortcut"),
-           {ActionId(owner, QString()), QVariant::fromValue(QList<int>{}), kNoAutoloading});
+      SetShortcut(ActionId(owner, QString()), 0, kNoAutoloading);
       std::lock_guard<std::mutex> guard(mutex);
       registered[owner] = 0;
     }
     const QStringList action = ActionId(key.index, friendly);
     if (!Ok(Call(QStringLiteral("doRegister"), {action}))) return ChangeResult::Failed;
-    const QDBusMessage reply =
-        Call(QStringLiteral("setShortcut"),
-             {action, QVariant::fromValue(QList<int>{chord}), kSetPresent | kNoAutoloading});
-    if (!Ok(reply) || reply.arguments().isEmpty()) return ChangeResult::Failed;
-    const QList<int> keys = qdbus_cast<QList<int>>(reply.arguments().at(0));
+    std::optional<QList<int>> keys = SetShortcut(action, chord, kSetPresent | kNoAutoloading);
+    if (!keys) return ChangeResult::Failed;
     std::lock_guard<std::mutex> guard(mutex);
     codeOf[key.index] = key.code;
-    if (!keys.contains(chord)) {
+    if (!keys->contains(chord)) {
       registered[key.index] = 0;
       return ChangeResult::Taken;
     }
@@ -291,6 +357,8 @@ bool KGlobalAccelBinder::Start(BinderEvents& events, std::string* error) {
   if (QCoreApplication::instance() == nullptr) return fail("no QCoreApplication for D-Bus");
   if (impl_ != nullptr) return fail("the binder runs already");
   qDBusRegisterMetaType<QList<int>>();
+  qDBusRegisterMetaType<KeySequence>();
+  qDBusRegisterMetaType<QList<KeySequence>>();
   auto impl = std::make_unique<Impl>();
   if (!impl->connection.isConnected()) return fail("no session bus");
   const QDBusReply<bool> present = impl->connection.interface()->isServiceRegistered(kService);
@@ -346,9 +414,7 @@ std::string KGlobalAccelBinder::TakenBy(const CaptureKey& key) {
     chord = impl_->chords->ChordOf(key.code);
   }
   if (chord == 0) return "";
-  const QDBusMessage reply = impl_->Call(QStringLiteral("action"), {chord});
-  if (!Impl::Ok(reply) || reply.arguments().isEmpty()) return "";
-  const QStringList owner = reply.arguments().at(0).toStringList();
+  const QStringList owner = impl_->OwnerOf(chord);
   if (owner.size() < 4 || owner.at(0) == kComponent) return "";
   const QString action = owner.at(3).isEmpty() ? owner.at(1) : owner.at(3);
   const QString component = owner.at(2).isEmpty() ? owner.at(0) : owner.at(2);
