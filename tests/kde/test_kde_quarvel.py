@@ -44,6 +44,7 @@ class Quarvel(unittest.TestCase):
         built-in view key Ctrl+Shift+0 among them)."""
         KWIN.profile("--session", "31=unused", *profile)  # complete: no dialog at start
         quarvel = KWIN.start_quarvel(*args)
+        self.quarvel_pid = quarvel.pid
         self.addCleanup(lambda: quarvel.poll() is not None or KWIN.stop_quarvel(quarvel))
         KWIN.wait_chords(bound)
         return quarvel
@@ -143,6 +144,19 @@ class Quarvel(unittest.TestCase):
         self.focus(beta)
         wait_for(lambda: KWIN.press("ctrl+shift+j") or alpha.state()["active"],
                  "the new definition to switch to alpha")
+
+    def test_the_view_key_brings_the_main_window_forward(self):
+        alpha = self.window("alpha")
+        self.start(bound=1, args=())
+        wait_for(lambda: any(w["title"] == "Quarvel" for w in KWIN.windows()),
+                 "the main window to map")
+        main = next(w for w in KWIN.windows() if w["title"] == "Quarvel")
+        self.focus(alpha)
+        KWIN.press("ctrl+shift+0")  # the built-in view key
+        wait_for(lambda: any(w["title"] == "Quarvel" and w["active"] for w in KWIN.windows()),
+                 "the main window to come forward")
+        self.assertEqual(main["pid"], self.quarvel_pid)
+        self.assertNotIn(KEYS["0"], alpha.pressed())
 
     def test_every_chord_passes_once_quarvel_ends(self):
         alpha = self.window("alpha")
