@@ -9,6 +9,9 @@ import subprocess
 import sys
 import unittest
 
+import dbus
+import dbus.exceptions
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import kwin_session  # noqa: E402
@@ -181,6 +184,24 @@ class ProtocolDesktop(DesktopCases, unittest.TestCase):
 
 class ScriptDesktop(DesktopCases, unittest.TestCase):
     source = "script"
+
+    def test_a_report_that_does_not_come_from_kwin_is_refused(self):
+        self.window("genuine")
+        check = self.start_check()
+        self.assertIsNotNone(check.id_of("genuine"))
+        forged = '{"sync": 0, "windows": [{"uuid": "{forged}", "title": "forged"}]}'
+        refused = 0
+        for name in KWIN.bus.list_names():
+            if not name.startswith(":") or name == KWIN.bus.get_unique_name():
+                continue
+            try:
+                KWIN.call(name, "/org/quarvel/KWinWindows", "org.quarvel.KWinWindows", "Windows",
+                          forged, signature="s")
+            except dbus.exceptions.DBusException as error:
+                if error.get_dbus_name() == "org.freedesktop.DBus.Error.AccessDenied":
+                    refused += 1
+        self.assertEqual(refused, 1, "the check's object refuses the test's call")
+        self.assertEqual([entry[3] for entry in check.entries().values()], ["genuine"])
 
 
 if __name__ == "__main__":
