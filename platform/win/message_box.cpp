@@ -7,8 +7,8 @@
 
 #include "platform/win/display_text.h"
 #include "platform/win/message_box_widget.h"
-#include "platform/win/window_table.h"
 #include "platform/win/win_testing.h"
+#include "platform/win/window_table.h"
 
 namespace quarvel::platform::win {
 
@@ -51,10 +51,11 @@ QString Wrappable(const QString& text) {
 
 }  // namespace
 
-std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
-                                             pm::ULONG style) {
-  auto box = std::make_unique<QMessageBox>(IconOf(style), DisplayText(caption), Wrappable(DisplayText(text)),
-                                           QMessageBox::NoButton, parent);
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const std::string& text,
+                                             const std::string& caption, pm::ULONG style) {
+  auto box =
+      std::make_unique<QMessageBox>(IconOf(style), DisplayText(caption),
+                                    Wrappable(DisplayText(text)), QMessageBox::NoButton, parent);
   box->setTextFormat(Qt::PlainText);
   switch (style & kButtonMask) {
     case pm::MB_YESNO:
