@@ -14,14 +14,13 @@
 //
 // Prints "<what> <latency in microseconds>" per try and "median <what> <microseconds>".
 // The window states come from a window-management client of the probe's own.
+#include <wayland-client.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFile>
 #include <QTemporaryFile>
-
-#include <wayland-client.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -140,19 +139,19 @@ void Report(const char* what, std::vector<double> latencies) {
   }
   std::sort(latencies.begin(), latencies.end());
   const std::size_t n = latencies.size();
-  const double median = n % 2 == 1 ? latencies[n / 2] : (latencies[n / 2 - 1] + latencies[n / 2]) / 2;
+  const double median =
+      n % 2 == 1 ? latencies[n / 2] : (latencies[n / 2 - 1] + latencies[n / 2]) / 2;
   std::printf("median %s %.1f\n", what, median);
   std::fflush(stdout);
 }
 
-double Micros(Clock::duration d) {
-  return std::chrono::duration<double, std::micro>(d).count();
-}
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 // Alternates between the two windows, timing `activate` from its call to the window
 // being active; a try whose window was active already does not count.
 std::vector<double> Alternate(Observer& observer, int tries, std::uint32_t a, std::uint32_t b,
-                              const char* what, const std::function<void(int, std::uint32_t)>& activate) {
+                              const char* what,
+                              const std::function<void(int, std::uint32_t)>& activate) {
   std::vector<double> latencies;
   for (int i = 0; i < tries; ++i) {
     const std::uint32_t target = i % 2 == 0 ? a : b;
@@ -193,9 +192,9 @@ void OneShot(const std::string& uuid, int serial) {
   const QString plugin = QStringLiteral("qv-oneshot-%1").arg(serial);
   QDBusConnection bus = QDBusConnection::sessionBus();
   auto call = [&bus](const QString& method, const QList<QVariant>& args) {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
-        QStringLiteral("org.kde.kwin.Scripting"), method);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                                       QStringLiteral("org.kde.kwin.Scripting"), method);
     message.setArguments(args);
     bus.call(message);
   };
@@ -249,11 +248,13 @@ int main(int argc, char** argv) {
       const bool useSecond = round % 2 == 1;
       auto latencies = Alternate(observer, 2, a, b, useSecond ? "keys2" : "keys",
                                  [&](int, std::uint32_t target) {
-                                   if (useSecond) keyboard.Chord(target == a ? secondA : secondB);
-                                   else keyboard.Chord(target == a ? codesA : codesB);
+                                   if (useSecond)
+                                     keyboard.Chord(target == a ? secondA : secondB);
+                                   else
+                                     keyboard.Chord(target == a ? codesA : codesB);
                                  });
-      (useSecond ? second : first).insert((useSecond ? second : first).end(), latencies.begin(),
-                                          latencies.end());
+      (useSecond ? second : first)
+          .insert((useSecond ? second : first).end(), latencies.begin(), latencies.end());
     }
     Report("keys", first);
     Report("keys2", second);
@@ -282,14 +283,16 @@ int main(int argc, char** argv) {
              script->Activate(scriptId(target));
            }));
     int loaded = 0;
-    Report("one-shot", Alternate(observer, tries, a, b, "one-shot", [&](int i, std::uint32_t target) {
+    Report("one-shot",
+           Alternate(observer, tries, a, b, "one-shot", [&](int i, std::uint32_t target) {
              OneShot(protocol.Find(target)->uuid, i);
              loaded = i + 1;
            }));
     UnloadOneShots(loaded);
     return 0;
   }
-  std::fprintf(stderr, "usage: kwin_latency_probe keys N CODES_A TITLE_A CODES_B TITLE_B\n"
-                       "       kwin_latency_probe requests N TITLE_A TITLE_B\n");
+  std::fprintf(stderr,
+               "usage: kwin_latency_probe keys N CODES_A TITLE_A CODES_B TITLE_B\n"
+               "       kwin_latency_probe requests N TITLE_A TITLE_B\n");
   return 2;
 }

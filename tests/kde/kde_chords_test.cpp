@@ -1,14 +1,13 @@
 // The chords KWin reports for the key table's combinations, in the layouts KWin may run
 // with: each case names a physical key and what KGlobalAccel must be told for it.
-#include <gtest/gtest.h>
+#include "platform/input/kde/kde_chords.h"
 
 #include <QtCore/qnamespace.h>
+#include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdlib>
 #include <string>
-
-#include "platform/input/kde/kde_chords.h"
 
 namespace quarvel::platform::input {
 namespace {
@@ -76,8 +75,8 @@ std::string KeymapText(const char* layouts) {
   xkb_rule_names names{};
   names.layout = layouts;
   xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-  char* text = keymap != nullptr ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)
-                                 : nullptr;
+  char* text =
+      keymap != nullptr ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
   std::string result = text != nullptr ? text : "";
   std::free(text);
   if (keymap != nullptr) xkb_keymap_unref(keymap);

@@ -10,7 +10,6 @@
 // Events: "pressed INDEX", "lost", "ready", "gone". CODE is the key code in hex (scan code
 // << 8 | Alt 1, Ctrl 2, Shift 4); INDEX a key index in decimal.
 #include <QCoreApplication>
-
 #include <cstdio>
 #include <iostream>
 #include <mutex>

@@ -3,7 +3,6 @@
 // quarvel chooses). Besides the common commands:
 //   app HWND         -> "app <app id in hex>"    (empty when the window has gone)
 #include <QCoreApplication>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,5 +34,6 @@ int main(int argc, char** argv) {
     std::printf("\n");
     return true;
   };
-  return testing::RunDesktopCheck(*desktop, [&desktop] { desktop->Sync(); }, app);
+  return testing::RunDesktopCheck(
+      *desktop, [&desktop] { desktop->Sync(); }, app);
 }

@@ -63,13 +63,15 @@ int main() {
     std::vector<std::uint32_t> codes;
     for (std::uint32_t code = 0; words >> code;) codes.push_back(code);
     if (command == "chord") {
-      for (std::uint32_t code : codes) org_kde_kwin_fake_input_keyboard_key(fakeInput, code, kPressed);
+      for (std::uint32_t code : codes)
+        org_kde_kwin_fake_input_keyboard_key(fakeInput, code, kPressed);
       for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
         org_kde_kwin_fake_input_keyboard_key(fakeInput, *code, kReleased);
       }
     } else if (command == "down" || command == "up") {
       for (std::uint32_t code : codes) {
-        org_kde_kwin_fake_input_keyboard_key(fakeInput, code, command == "down" ? kPressed : kReleased);
+        org_kde_kwin_fake_input_keyboard_key(fakeInput, code,
+                                             command == "down" ? kPressed : kReleased);
       }
     } else if (command != "sync") {
       std::printf("unknown\n");

@@ -71,6 +71,12 @@ class Driver:
         self.ask("name", 0, "0")
         return list(self.events)
 
+    def expect(self, events):
+        """Waits for the events: a press reaches the window on another way than its report
+        reaches the driver, so the report may come after the window has the next key."""
+        wait_for(lambda: self.collect() == events,
+                 "the events %r (now %r)" % (events, self.events))
+
     def end(self):
         if self.process.stdin.closed:
             return
@@ -107,7 +113,7 @@ class Binder(unittest.TestCase):
         KWIN.press("ctrl+alt+j")
         KWIN.press("ctrl+alt+k")  # never bound
         KWIN.settle(self.window)
-        self.assertEqual(driver.collect(), ["pressed 5"])
+        driver.expect(["pressed 5"])
         self.assertNotIn(KEYS["j"], self.window.pressed())
         self.assertIn(KEYS["k"], self.window.pressed())
         # KWin hands the consumed chord's release to the focused window all the same.
@@ -121,7 +127,7 @@ class Binder(unittest.TestCase):
         self.assertEqual(driver.bind(5, CTRL_ALT_J), "result Done", "bound again")
         KWIN.press("ctrl+alt+j")
         KWIN.settle(self.window)
-        self.assertEqual(driver.collect(), ["pressed 5", "pressed 5"])
+        driver.expect(["pressed 5", "pressed 5"])
 
     def test_a_held_chord_is_reported_once(self):
         driver = Driver(self)
@@ -131,6 +137,8 @@ class Binder(unittest.TestCase):
         time.sleep(1.5)  # past KWin's repeat delay
         KWIN._keys("up " + " ".join(map(str, reversed(codes))))
         KWIN.settle(self.window)
+        driver.expect(["pressed 5"])
+        time.sleep(0.2)  # a second report, were there one, would come within this
         self.assertEqual(driver.collect(), ["pressed 5"])
 
     def test_a_chord_of_a_kde_shortcut_is_taken_and_named(self):

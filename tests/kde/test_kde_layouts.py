@@ -50,7 +50,7 @@ class Layouts(unittest.TestCase):
         self.assertEqual(driver.bind(5, CTRL_ALT_Z_PLACE), "result Done")
         KWIN.press("ctrl+alt+z")
         KWIN.settle(self.window, "q")
-        self.assertEqual(driver.collect(), ["pressed 5"])
+        driver.expect(["pressed 5"])
 
         set_layout(GERMAN)
         wait_for(lambda: "lost" in driver.collect(), "the binder to name its chords anew")
@@ -61,7 +61,7 @@ class Layouts(unittest.TestCase):
         KWIN.press("ctrl+alt+z")
         KWIN.press("ctrl+alt+y")
         KWIN.settle(self.window, "q")
-        self.assertEqual(driver.collect(), ["pressed 5", "lost", "pressed 5"])
+        driver.expect(["pressed 5", "lost", "pressed 5"])
         self.assertNotIn(KEYS["z"], self.window.pressed())
         self.assertIn(KEYS["y"], self.window.pressed())
 
@@ -72,7 +72,7 @@ class Layouts(unittest.TestCase):
         self.assertEqual(driver.bind(5, CTRL_ALT_Z_PLACE), "result Done")
         KWIN.press("ctrl+alt+z")
         KWIN.settle(self.window, "q")
-        self.assertEqual(driver.collect(), ["pressed 5"])
+        driver.expect(["pressed 5"])
         self.assertNotIn(KEYS["z"], self.window.pressed())
 
 

@@ -136,6 +136,13 @@ pm::ULONG KWinDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes
   return copied;
 }
 
+void KWinDesktop::ReadSwitchList(std::vector<pm::SWENTRY>& entries) {
+  snapshot_ = windows_->Snapshot();
+  entries.clear();
+  for (const KWinWindow& window : snapshot_)
+    entries.push_back({window.id, MakeSwitchEntry(window)});
+}
+
 bool KWinDesktop::QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) {
   if (swp == nullptr) return false;
   std::memset(swp, 0, sizeof *swp);

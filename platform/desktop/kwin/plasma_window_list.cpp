@@ -88,9 +88,9 @@ struct WindowListener {
   static void ResourceName(void*, org_kde_plasma_window*, const char*) {}
 
   static constexpr org_kde_plasma_window_listener kListener = {
-      Title,          AppId,  State, Desktop,        IconName,       Unmapped,
-      InitialState,   Parent, Geometry, Icon,        Pid,            DesktopEntered,
-      DesktopLeft,    Menu,   ActivityEntered, ActivityLeft, ResourceName};
+      Title,        AppId,  State,           Desktop,      IconName,    Unmapped,
+      InitialState, Parent, Geometry,        Icon,         Pid,         DesktopEntered,
+      DesktopLeft,  Menu,   ActivityEntered, ActivityLeft, ResourceName};
 };
 
 void PlasmaWindowList::OnGlobal(void* data, wl_registry* registry, std::uint32_t name,
@@ -111,8 +111,7 @@ void PlasmaWindowList::OnGlobal(void* data, wl_registry* registry, std::uint32_t
 void PlasmaWindowList::OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
 void PlasmaWindowList::OnShowDesktop(void*, org_kde_plasma_window_management*, std::uint32_t) {}
 void PlasmaWindowList::OnStackingOrder(void*, org_kde_plasma_window_management*, wl_array*) {}
-void PlasmaWindowList::OnStackingOrderUuid(void*, org_kde_plasma_window_management*,
-                                           const char*) {}
+void PlasmaWindowList::OnStackingOrderUuid(void*, org_kde_plasma_window_management*, const char*) {}
 
 void PlasmaWindowList::OnWindow(void* data, org_kde_plasma_window_management* manager,
                                 std::uint32_t id) {

@@ -49,14 +49,13 @@ class PlasmaWindowList final : public KWinWindowList {
  private:
   PlasmaWindowList() = default;
 
-  static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name,
-                       const char* interface, std::uint32_t version);
+  static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version);
   static void OnGlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
   static void OnShowDesktop(void* data, org_kde_plasma_window_management* manager,
                             std::uint32_t state);
   static void OnWindow(void* data, org_kde_plasma_window_management* manager, std::uint32_t id);
-  static void OnStackingOrder(void* data, org_kde_plasma_window_management* manager,
-                              wl_array* ids);
+  static void OnStackingOrder(void* data, org_kde_plasma_window_management* manager, wl_array* ids);
   static void OnStackingOrderUuid(void* data, org_kde_plasma_window_management* manager,
                                   const char* uuids);
   static void OnWindowWithUuid(void* data, org_kde_plasma_window_management* manager,
@@ -79,7 +78,7 @@ class PlasmaWindowList final : public KWinWindowList {
   std::vector<std::unique_ptr<Entry>> entries_;
   std::uint32_t nextId_ = 1;
   bool lost_ = false;
-  bool changed_ = false;  // a change was read and not yet told
+  bool changed_ = false;    // a change was read and not yet told
   std::mutex notifyMutex_;  // guards onChange_
   std::function<void()> onChange_;
   int stopFd_ = -1;

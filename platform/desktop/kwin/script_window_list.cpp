@@ -14,7 +14,6 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -38,8 +37,8 @@ const QString kScriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
 const QString kPath = QStringLiteral("/org/quarvel/KWinWindows");
 const QString kInterface = QStringLiteral("org.quarvel.KWinWindows");
 
-constexpr auto kStartTimeout = 5s;   // loading and starting the script, its first report
-constexpr auto kSyncTimeout = 1s;    // a sync request and the report that answers it
+constexpr auto kStartTimeout = 5s;  // loading and starting the script, its first report
+constexpr auto kSyncTimeout = 1s;   // a sync request and the report that answers it
 constexpr int kCallTimeoutMs = 2000;
 // A fetch that has waited this long is answered with no request, so that KWin's own call
 // timeout (25 s) never ends the script's chain of fetches.
@@ -110,8 +109,8 @@ class ScriptWindowList::State {
   // The reply that hands the queue to the waiting fetch, if one waits.
   std::optional<QDBusMessage> TakeFetchLocked() {
     if (!fetch) return std::nullopt;
-    QDBusMessage reply = fetch->createReply(
-        QString::fromUtf8(QJsonDocument(queue).toJson(QJsonDocument::Compact)));
+    QDBusMessage reply =
+        fetch->createReply(QString::fromUtf8(QJsonDocument(queue).toJson(QJsonDocument::Compact)));
     queue = QJsonArray();
     fetch.reset();
     return reply;
@@ -203,8 +202,9 @@ class Receiver final : public QDBusVirtualObject {
 
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
     if (message.service() != state_->kwinOwner) {
-      connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
-                                               QStringLiteral("only KWin reports windows")));
+      connection.send(
+          message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                   QStringLiteral("only KWin reports windows")));
       return true;
     }
     if (message.interface() != kInterface && !message.interface().isEmpty()) return false;
@@ -246,7 +246,8 @@ std::unique_ptr<ScriptWindowList> ScriptWindowList::Open(std::string* error) {
   if (QCoreApplication::instance() == nullptr) return fail("no QCoreApplication for D-Bus");
   static std::atomic<int> serial{0};
   const QString name = QStringLiteral("quarvel-kwin-windows-%1").arg(serial++);
-  auto state = std::make_unique<State>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name));
+  auto state =
+      std::make_unique<State>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name));
   state->connectionName = name;
   if (!state->connection.isConnected()) {
     QDBusConnection::disconnectFromBus(name);
@@ -282,24 +283,29 @@ std::unique_ptr<ScriptWindowList> ScriptWindowList::Open(std::string* error) {
   QTemporaryFile file(folder + QStringLiteral("/quarvel-kwin-XXXXXX.js"));
   const std::string script =
       WindowScript(raw->connection.baseService().toStdString(), kPath.toStdString());
-  if (!file.open() || file.write(script.data(), static_cast<qint64>(script.size())) !=
-                          static_cast<qint64>(script.size()) ||
+  if (!file.open() ||
+      file.write(script.data(), static_cast<qint64>(script.size())) !=
+          static_cast<qint64>(script.size()) ||
       !file.flush()) {
     return fail("cannot write the KWin script");
   }
-  raw->plugin = QStringLiteral("quarvel-windows-") +
-                QString(raw->connection.baseService()).replace(QLatin1Char(':'), QString()).replace(QLatin1Char('.'), QLatin1Char('_'));
+  raw->plugin =
+      QStringLiteral("quarvel-windows-") + QString(raw->connection.baseService())
+                                               .replace(QLatin1Char(':'), QString())
+                                               .replace(QLatin1Char('.'), QLatin1Char('_'));
   const QDBusMessage loaded =
       CallScripting(raw->connection, QStringLiteral("loadScript"), {file.fileName(), raw->plugin});
   if (loaded.arguments().isEmpty() || loaded.arguments().at(0).toInt() < 0) {
     raw->plugin.clear();
     return fail("KWin refused to load Quarvel's window script");
   }
-  if (CallScripting(raw->connection, QStringLiteral("start"), {}).type() != QDBusMessage::ReplyMessage) {
+  if (CallScripting(raw->connection, QStringLiteral("start"), {}).type() !=
+      QDBusMessage::ReplyMessage) {
     return fail("KWin did not start Quarvel's window script");
   }
   std::unique_lock<std::mutex> lock(raw->mutex);
-  if (!raw->answered.wait_for(lock, kStartTimeout, [raw] { return raw->reports > 0 || raw->lost; }) ||
+  if (!raw->answered.wait_for(lock, kStartTimeout,
+                              [raw] { return raw->reports > 0 || raw->lost; }) ||
       raw->lost) {
     return fail("Quarvel's window script does not report from KWin");
   }
@@ -321,7 +327,8 @@ ScriptWindowList::~ScriptWindowList() {
   state.connection.unregisterObject(kPath);
   // The receiver and its timer go on their own thread, before it ends.
   QObject* receiver = state.receiver;
-  QMetaObject::invokeMethod(receiver, [receiver] { delete receiver; }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      receiver, [receiver] { delete receiver; }, Qt::BlockingQueuedConnection);
   state.thread.quit();
   state.thread.wait();
   QDBusConnection::disconnectFromBus(state.connectionName);

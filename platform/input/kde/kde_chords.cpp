@@ -1,11 +1,10 @@
 #include "platform/input/kde/kde_chords.h"
 
+#include <QtCore/qnamespace.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <QChar>
 #include <QString>
-#include <QtCore/qnamespace.h>
-
 #include <set>
 
 #include "platform/input/scan_codes.h"
@@ -27,36 +26,66 @@ struct KeysymKey {
   int key;
 };
 constexpr KeysymKey kSpecialKeys[] = {
-    {XKB_KEY_Escape, Qt::Key_Escape},        {XKB_KEY_Tab, Qt::Key_Tab},
-    {XKB_KEY_ISO_Left_Tab, Qt::Key_Backtab}, {XKB_KEY_BackSpace, Qt::Key_Backspace},
-    {XKB_KEY_Return, Qt::Key_Return},        {XKB_KEY_Insert, Qt::Key_Insert},
-    {XKB_KEY_Delete, Qt::Key_Delete},        {XKB_KEY_Clear, Qt::Key_Delete},
-    {XKB_KEY_Pause, Qt::Key_Pause},          {XKB_KEY_Print, Qt::Key_Print},
-    {XKB_KEY_Sys_Req, Qt::Key_SysReq},       {XKB_KEY_Home, Qt::Key_Home},
-    {XKB_KEY_End, Qt::Key_End},              {XKB_KEY_Left, Qt::Key_Left},
-    {XKB_KEY_Up, Qt::Key_Up},                {XKB_KEY_Right, Qt::Key_Right},
-    {XKB_KEY_Down, Qt::Key_Down},            {XKB_KEY_Prior, Qt::Key_PageUp},
-    {XKB_KEY_Next, Qt::Key_PageDown},        {XKB_KEY_Shift_L, Qt::Key_Shift},
-    {XKB_KEY_Shift_R, Qt::Key_Shift},        {XKB_KEY_Shift_Lock, Qt::Key_Shift},
-    {XKB_KEY_Control_L, Qt::Key_Control},    {XKB_KEY_Control_R, Qt::Key_Control},
-    {XKB_KEY_Meta_L, Qt::Key_Meta},          {XKB_KEY_Meta_R, Qt::Key_Meta},
-    {XKB_KEY_Alt_L, Qt::Key_Alt},            {XKB_KEY_Alt_R, Qt::Key_Alt},
-    {XKB_KEY_Caps_Lock, Qt::Key_CapsLock},   {XKB_KEY_Num_Lock, Qt::Key_NumLock},
-    {XKB_KEY_Scroll_Lock, Qt::Key_ScrollLock}, {XKB_KEY_Super_L, Qt::Key_Super_L},
-    {XKB_KEY_Super_R, Qt::Key_Super_R},      {XKB_KEY_Menu, Qt::Key_Menu},
-    {XKB_KEY_Hyper_L, Qt::Key_Hyper_L},      {XKB_KEY_Hyper_R, Qt::Key_Hyper_R},
-    {XKB_KEY_Help, Qt::Key_Help},            {XKB_KEY_KP_Space, Qt::Key_Space},
-    {XKB_KEY_KP_Tab, Qt::Key_Tab},           {XKB_KEY_KP_Enter, Qt::Key_Enter},
-    {XKB_KEY_KP_Home, Qt::Key_Home},         {XKB_KEY_KP_Left, Qt::Key_Left},
-    {XKB_KEY_KP_Up, Qt::Key_Up},             {XKB_KEY_KP_Right, Qt::Key_Right},
-    {XKB_KEY_KP_Down, Qt::Key_Down},         {XKB_KEY_KP_Prior, Qt::Key_PageUp},
-    {XKB_KEY_KP_Next, Qt::Key_PageDown},     {XKB_KEY_KP_End, Qt::Key_End},
-    {XKB_KEY_KP_Begin, Qt::Key_Clear},       {XKB_KEY_KP_Insert, Qt::Key_Insert},
-    {XKB_KEY_KP_Delete, Qt::Key_Delete},     {XKB_KEY_KP_Equal, Qt::Key_Equal},
-    {XKB_KEY_KP_Multiply, Qt::Key_Asterisk}, {XKB_KEY_KP_Add, Qt::Key_Plus},
-    {XKB_KEY_KP_Separator, Qt::Key_Comma},   {XKB_KEY_KP_Subtract, Qt::Key_Minus},
-    {XKB_KEY_KP_Decimal, Qt::Key_Period},    {XKB_KEY_KP_Divide, Qt::Key_Slash},
-    {XKB_KEY_ISO_Level3_Shift, Qt::Key_AltGr}, {XKB_KEY_Mode_switch, Qt::Key_Mode_switch},
+    {XKB_KEY_Escape, Qt::Key_Escape},
+    {XKB_KEY_Tab, Qt::Key_Tab},
+    {XKB_KEY_ISO_Left_Tab, Qt::Key_Backtab},
+    {XKB_KEY_BackSpace, Qt::Key_Backspace},
+    {XKB_KEY_Return, Qt::Key_Return},
+    {XKB_KEY_Insert, Qt::Key_Insert},
+    {XKB_KEY_Delete, Qt::Key_Delete},
+    {XKB_KEY_Clear, Qt::Key_Delete},
+    {XKB_KEY_Pause, Qt::Key_Pause},
+    {XKB_KEY_Print, Qt::Key_Print},
+    {XKB_KEY_Sys_Req, Qt::Key_SysReq},
+    {XKB_KEY_Home, Qt::Key_Home},
+    {XKB_KEY_End, Qt::Key_End},
+    {XKB_KEY_Left, Qt::Key_Left},
+    {XKB_KEY_Up, Qt::Key_Up},
+    {XKB_KEY_Right, Qt::Key_Right},
+    {XKB_KEY_Down, Qt::Key_Down},
+    {XKB_KEY_Prior, Qt::Key_PageUp},
+    {XKB_KEY_Next, Qt::Key_PageDown},
+    {XKB_KEY_Shift_L, Qt::Key_Shift},
+    {XKB_KEY_Shift_R, Qt::Key_Shift},
+    {XKB_KEY_Shift_Lock, Qt::Key_Shift},
+    {XKB_KEY_Control_L, Qt::Key_Control},
+    {XKB_KEY_Control_R, Qt::Key_Control},
+    {XKB_KEY_Meta_L, Qt::Key_Meta},
+    {XKB_KEY_Meta_R, Qt::Key_Meta},
+    {XKB_KEY_Alt_L, Qt::Key_Alt},
+    {XKB_KEY_Alt_R, Qt::Key_Alt},
+    {XKB_KEY_Caps_Lock, Qt::Key_CapsLock},
+    {XKB_KEY_Num_Lock, Qt::Key_NumLock},
+    {XKB_KEY_Scroll_Lock, Qt::Key_ScrollLock},
+    {XKB_KEY_Super_L, Qt::Key_Super_L},
+    {XKB_KEY_Super_R, Qt::Key_Super_R},
+    {XKB_KEY_Menu, Qt::Key_Menu},
+    {XKB_KEY_Hyper_L, Qt::Key_Hyper_L},
+    {XKB_KEY_Hyper_R, Qt::Key_Hyper_R},
+    {XKB_KEY_Help, Qt::Key_Help},
+    {XKB_KEY_KP_Space, Qt::Key_Space},
+    {XKB_KEY_KP_Tab, Qt::Key_Tab},
+    {XKB_KEY_KP_Enter, Qt::Key_Enter},
+    {XKB_KEY_KP_Home, Qt::Key_Home},
+    {XKB_KEY_KP_Left, Qt::Key_Left},
+    {XKB_KEY_KP_Up, Qt::Key_Up},
+    {XKB_KEY_KP_Right, Qt::Key_Right},
+    {XKB_KEY_KP_Down, Qt::Key_Down},
+    {XKB_KEY_KP_Prior, Qt::Key_PageUp},
+    {XKB_KEY_KP_Next, Qt::Key_PageDown},
+    {XKB_KEY_KP_End, Qt::Key_End},
+    {XKB_KEY_KP_Begin, Qt::Key_Clear},
+    {XKB_KEY_KP_Insert, Qt::Key_Insert},
+    {XKB_KEY_KP_Delete, Qt::Key_Delete},
+    {XKB_KEY_KP_Equal, Qt::Key_Equal},
+    {XKB_KEY_KP_Multiply, Qt::Key_Asterisk},
+    {XKB_KEY_KP_Add, Qt::Key_Plus},
+    {XKB_KEY_KP_Separator, Qt::Key_Comma},
+    {XKB_KEY_KP_Subtract, Qt::Key_Minus},
+    {XKB_KEY_KP_Decimal, Qt::Key_Period},
+    {XKB_KEY_KP_Divide, Qt::Key_Slash},
+    {XKB_KEY_ISO_Level3_Shift, Qt::Key_AltGr},
+    {XKB_KEY_Mode_switch, Qt::Key_Mode_switch},
     {XKB_KEY_Multi_key, Qt::Key_Multi_key},
 };
 
@@ -64,10 +93,18 @@ constexpr KeysymKey kSpecialKeys[] = {
 // modifier of every other chord.
 bool IsModifierKey(int key) {
   switch (key) {
-    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Meta: case Qt::Key_Alt:
-    case Qt::Key_AltGr: case Qt::Key_Super_L: case Qt::Key_Super_R: case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R: case Qt::Key_CapsLock: case Qt::Key_NumLock: case Qt::Key_Mode_switch:
-      return true;
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Mode_switch: return true;
     default: return false;
   }
 }
@@ -178,9 +215,9 @@ std::unique_ptr<KdeChords> KdeChords::FromKeymap(std::string_view text, std::uin
   auto keymap = std::make_unique<Keymap>();
   keymap->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   if (keymap->context == nullptr) return nullptr;
-  keymap->keymap = xkb_keymap_new_from_buffer(keymap->context, text.data(), text.size(),
-                                              XKB_KEYMAP_FORMAT_TEXT_V1,
-                                              XKB_KEYMAP_COMPILE_NO_FLAGS);
+  keymap->keymap =
+      xkb_keymap_new_from_buffer(keymap->context, text.data(), text.size(),
+                                 XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   keymap = Prepared(std::move(keymap), layout, keypadModifier);
   if (keymap == nullptr) return nullptr;
   return std::unique_ptr<KdeChords>(new KdeChords(std::move(keymap)));
@@ -265,7 +302,8 @@ std::string KdeChords::NameOf(std::uint16_t keyCode) const {
   if ((chord & kShift) != 0) name += "Shift+";
   if ((chord & kKeypad) != 0) name += "Num+";
   const int key = chord & ~static_cast<int>(Qt::KeyboardModifierMask);
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F35) return name + "F" + std::to_string(key - Qt::Key_F1 + 1);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+    return name + "F" + std::to_string(key - Qt::Key_F1 + 1);
   if (key < 0x01000000) {
     // The character, upper-cased as Qt names it.
     const char32_t character = static_cast<char32_t>(key);

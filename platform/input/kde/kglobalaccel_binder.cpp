@@ -1,16 +1,15 @@
 #include "platform/input/kde/kglobalaccel_binder.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QObject>
 #include <QThread>
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -133,8 +132,8 @@ class KGlobalAccelBinder::Impl {
   std::unique_ptr<KdeChords> chords;
   std::uint64_t keymapSerial = 0;
   std::uint32_t layout = 0;
-  std::array<int, kBindableKeys> registered{};  // the chord each action holds, 0: none
-  std::array<bool, kBindableKeys> active{};      // set present: KWin consumes the chord
+  std::array<int, kBindableKeys> registered{};        // the chord each action holds, 0: none
+  std::array<bool, kBindableKeys> active{};           // set present: KWin consumes the chord
   std::array<std::uint16_t, kBindableKeys> codeOf{};  // the key code each action was made for
   std::array<bool, kBindableKeys> down{};
   std::array<Clock::time_point, kBindableKeys> lastPress{};
@@ -150,8 +149,8 @@ class KGlobalAccelBinder::Impl {
   static bool Ok(const QDBusMessage& reply) { return reply.type() == QDBusMessage::ReplyMessage; }
 
   std::uint32_t CurrentLayout() const {
-    const QDBusMessage reply = Call(QStringLiteral("getLayout"), {}, kLayoutService, kLayoutPath,
-                                    kLayoutInterface);
+    const QDBusMessage reply =
+        Call(QStringLiteral("getLayout"), {}, kLayoutService, kLayoutPath, kLayoutInterface);
     return Ok(reply) && !reply.arguments().isEmpty() ? reply.arguments().at(0).toUInt() : 0;
   }
 
@@ -172,7 +171,8 @@ class KGlobalAccelBinder::Impl {
     const std::string text = keymap != nullptr ? keymap->Read(keymapRead) : std::string();
     *layoutNow = CurrentLayout();
     if (!text.empty()) {
-      if (auto fromKeymap = KdeChords::FromKeymap(text, *layoutNow, keypadModifier)) return fromKeymap;
+      if (auto fromKeymap = KdeChords::FromKeymap(text, *layoutNow, keypadModifier))
+        return fromKeymap;
     }
     return KdeChords::FromNames(nullptr, nullptr, keypadModifier);
   }
@@ -259,8 +259,8 @@ class KGlobalAccelBinder::Impl {
   std::optional<QList<int>> SetShortcut(const QStringList& action, int chord, uint flags) const {
     QList<KeySequence> sequences;
     if (chord != 0) sequences.append(KeySequence{{chord}});
-    QDBusMessage reply = Call(QStringLiteral("setShortcutKeys"),
-                              {action, QVariant::fromValue(sequences), flags});
+    QDBusMessage reply =
+        Call(QStringLiteral("setShortcutKeys"), {action, QVariant::fromValue(sequences), flags});
     if (Ok(reply) && !reply.arguments().isEmpty()) {
       QList<int> keys;
       for (const KeySequence& held : qdbus_cast<QList<KeySequence>>(reply.arguments().at(0))) {
@@ -369,7 +369,8 @@ bool KGlobalAccelBinder::Start(BinderEvents& events, std::string* error) {
   impl->keymap = KWinKeymap::Open();
   impl->keypadModifier = impl->KWinMarksKeypad();
   impl->chords = impl->ReadChords(&impl->keymapSerial, &impl->layout);
-  if (impl->chords == nullptr) return fail("no keyboard layout to name the keys (xkeyboard-config)");
+  if (impl->chords == nullptr)
+    return fail("no keyboard layout to name the keys (xkeyboard-config)");
   // Actions a copy that was killed left behind would hold their keys: they go first.
   impl->UnregisterAll();
 
@@ -387,12 +388,12 @@ bool KGlobalAccelBinder::Start(BinderEvents& events, std::string* error) {
   impl->receiver = receiver;
   impl->thread.start();
   QDBusConnection& bus = impl->connection;
-  const bool connected =
-      bus.connect(kService, kComponentPath, kComponentInterface, QStringLiteral("globalShortcutPressed"),
-                  receiver, SLOT(pressed(QString, QString, qlonglong))) &&
-      bus.connect(kService, kComponentPath, kComponentInterface,
-                  QStringLiteral("globalShortcutReleased"), receiver,
-                  SLOT(released(QString, QString, qlonglong)));
+  const bool connected = bus.connect(kService, kComponentPath, kComponentInterface,
+                                     QStringLiteral("globalShortcutPressed"), receiver,
+                                     SLOT(pressed(QString, QString, qlonglong))) &&
+                         bus.connect(kService, kComponentPath, kComponentInterface,
+                                     QStringLiteral("globalShortcutReleased"), receiver,
+                                     SLOT(released(QString, QString, qlonglong)));
   bus.connect(kLayoutService, kLayoutPath, kLayoutInterface, QStringLiteral("layoutChanged"),
               receiver, SLOT(layoutChanged(uint)));
   bus.connect(kLayoutService, kLayoutPath, kLayoutInterface, QStringLiteral("layoutListChanged"),
@@ -421,7 +422,8 @@ std::string KGlobalAccelBinder::TakenBy(const CaptureKey& key) {
   return QStringLiteral("the KDE shortcut '%1' of %2").arg(action, component).toStdString();
 }
 
-void KGlobalAccelBinder::Apply(std::span<const ChordChange> changes, std::span<ChangeResult> results) {
+void KGlobalAccelBinder::Apply(std::span<const ChordChange> changes,
+                               std::span<ChangeResult> results) {
   for (std::size_t i = 0; i < changes.size() && i < results.size(); ++i) {
     const CaptureKey& key = changes[i].key;
     if (impl_ == nullptr || key.index < 0 || key.index >= kBindableKeys) {
@@ -436,8 +438,9 @@ void KGlobalAccelBinder::Stop() {
   if (impl_ == nullptr) return;
   Impl& impl = *impl_;
   QDBusConnection& bus = impl.connection;
-  bus.disconnect(kService, kComponentPath, kComponentInterface, QStringLiteral("globalShortcutPressed"),
-                 impl.receiver, SLOT(pressed(QString, QString, qlonglong)));
+  bus.disconnect(kService, kComponentPath, kComponentInterface,
+                 QStringLiteral("globalShortcutPressed"), impl.receiver,
+                 SLOT(pressed(QString, QString, qlonglong)));
   bus.disconnect(kService, kComponentPath, kComponentInterface,
                  QStringLiteral("globalShortcutReleased"), impl.receiver,
                  SLOT(released(QString, QString, qlonglong)));
@@ -447,7 +450,8 @@ void KGlobalAccelBinder::Stop() {
                  impl.receiver, SLOT(layoutListChanged()));
   // The receiver and its watchers go on their own thread, before it ends: no event after.
   KGlobalAccelReceiver* receiver = impl.receiver;
-  QMetaObject::invokeMethod(receiver, [receiver] { delete receiver; }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      receiver, [receiver] { delete receiver; }, Qt::BlockingQueuedConnection);
   impl.thread.quit();
   impl.thread.wait();
   // Nothing of Quarvel's keeps a key, now or in a later session.

@@ -56,7 +56,8 @@ struct KWinKeymap::Listener {
   }
   static void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
   static void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
-  static void Key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+  static void Key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+  }
   static void Modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
                         std::uint32_t, std::uint32_t) {}
   static void Repeat(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
