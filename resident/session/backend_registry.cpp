@@ -6,6 +6,9 @@
 #ifdef QUARVEL_HAVE_WLROOTS
 #include "resident/session/wayland_backend.h"
 #endif
+#ifdef QUARVEL_HAVE_KDE
+#include "resident/session/kde_backend.h"
+#endif
 
 namespace quarvel::resident {
 
@@ -17,6 +20,10 @@ namespace {
 
 std::span<const BackendEntry> WaylandBackends() {
   static const std::vector<BackendEntry> entries = {
+#ifdef QUARVEL_HAVE_KDE
+      // KDE Plasma: KWin's windows, binding sync with KGlobalAccel.
+      {"kde", KdeSession, OpenKdeBackend},
+#endif
 #ifdef QUARVEL_HAVE_WLROOTS
       // sway (binding sync over its IPC) and other wlroots compositors (windows, no keys).
       {"wlroots", WaylandSession, OpenWaylandBackend},

@@ -33,8 +33,8 @@ std::string SessionDesktop() {
 void ReportMissingBackEnd(const std::string& why) {
   Say(SessionDesktop() + " does not let other programs list and switch its windows (" + why +
       ").");
-  Say("Quarvel has back ends for X11 and for wlroots compositors such as sway; the ones for "
-      "KDE (KWin scripting) and GNOME (a Shell extension) are not built yet.");
+  Say("Quarvel has back ends for X11, KDE Plasma and wlroots compositors such as sway; the "
+      "one for GNOME (a Shell extension) is not built yet.");
   if (EnvironmentSet("DISPLAY")) {
     Say("using X11 (Xwayland): only X11 programs are seen, and hot keys work only while an "
         "X11 program has the focus.");

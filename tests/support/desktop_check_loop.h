@@ -10,7 +10,8 @@
 //   switch HWND      -> "switch <ok>"
 //   active           -> "active <hwnd>"
 //   press            -> "press"              (a new key press: nothing fetched before is reused)
-// Numbers are hex.
+// Numbers are hex. A back end's own commands, with the two numbers that may follow them,
+// go to `extra`, which answers true when it knew the command.
 #pragma once
 
 #include <cstdio>
@@ -25,7 +26,11 @@
 
 namespace quarvel::testing {
 
-inline int RunDesktopCheck(platform::Desktop& desktop, const std::function<void()>& press) {
+using ExtraCheckCommand =
+    std::function<bool(const std::string& command, pm::ULONG first, pm::ULONG second)>;
+
+inline int RunDesktopCheck(platform::Desktop& desktop, const std::function<void()>& press,
+                           const ExtraCheckCommand& extra = {}) {
   static pm::SWBLOCK block;
   std::vector<pm::SWENTRY> whole;
   std::string line;
@@ -69,7 +74,7 @@ inline int RunDesktopCheck(platform::Desktop& desktop, const std::function<void(
     } else if (command == "press") {
       press();
       std::printf("press\n");
-    } else {
+    } else if (!extra || !extra(command, hwnd, argument)) {
       std::printf("unknown\n");
     }
     std::fflush(stdout);
