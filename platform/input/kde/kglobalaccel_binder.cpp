@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "platform/input/kde/kde_chords.h"
+#include "platform/input/kde/kglobalaccel_release.h"
 #include "platform/input/kde/kwin_keymap.h"
 
 namespace quarvel::platform::input {
@@ -29,7 +30,7 @@ const QString kService = QStringLiteral("org.kde.kglobalaccel");
 const QString kPath = QStringLiteral("/kglobalaccel");
 const QString kInterface = QStringLiteral("org.kde.KGlobalAccel");
 const QString kComponentInterface = QStringLiteral("org.kde.kglobalaccel.Component");
-const QString kComponent = QStringLiteral("quarvel");
+const QString kComponent = QString::fromLatin1(kQuarvelComponent);
 const QString kComponentPath = QStringLiteral("/component/quarvel");
 const QString kFriendlyName = QStringLiteral("Quarvel");
 const QString kLayoutService = QStringLiteral("org.kde.keyboard");
@@ -257,20 +258,9 @@ class KGlobalAccelBinder::Impl {
     down[index] = false;
   }
 
-  // The actions of Quarvel's component that KGlobalAccel knows, from this run or another.
-  std::vector<QString> KnownActions() const {
-    std::vector<QString> actions;
-    const QDBusMessage reply =
-        Call(QStringLiteral("shortcutNames"), {}, kService, kComponentPath, kComponentInterface);
-    if (!Ok(reply) || reply.arguments().isEmpty()) return actions;
-    for (const QString& name : reply.arguments().at(0).toStringList()) actions.push_back(name);
-    return actions;
-  }
-
+  // Every action of Quarvel's component that KGlobalAccel knows, from this run or another.
   void UnregisterAll() {
-    for (const QString& action : KnownActions()) {
-      Call(QStringLiteral("unregister"), {kComponent, action});
-    }
+    UnregisterComponent(connection, kComponent, kCallTimeoutMs);
     std::lock_guard<std::mutex> guard(mutex);
     registered.fill(0);
     active.fill(false);
