@@ -325,7 +325,8 @@ class KWinSession:
                        timeout=TIMEOUT)
 
     def start_quarvel(self, *args, env=None):
-        """Starts quarvel and waits until its hot keys are bound; returns the process."""
+        """Starts quarvel and waits until it says how its hot keys work, which it says once
+        the keys of its profile are bound; returns the process."""
         env = dict(env or self.env)
         if "ASAN_OPTIONS" in env:
             # Libraries without frame pointers cut the fast unwinder's stacks short, before
@@ -356,12 +357,6 @@ class KWinSession:
                                               signature="")]
         except dbus.exceptions.DBusException:
             return []
-
-    def wait_chords(self, count):
-        """Waits until Quarvel has registered `count` chords: quarvel binds the keys of its
-        profile a moment after it says its keys work, once its window has read it."""
-        wait_for(lambda: len(self.quarvel_chords()) >= count,
-                 "%d chords (now %r)" % (count, self.quarvel_chords()))
 
     def quarvel_errors(self):
         return self.log_text(self.quarvel_log + ".err")
