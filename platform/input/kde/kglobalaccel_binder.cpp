@@ -363,7 +363,9 @@ void KGlobalAccelReceiver::layoutListChanged() { impl_->Remap(); }
 void KGlobalAccelReceiver::shortcutGotChanged(const QDBusMessage& message) {
   const QList<QVariant> arguments = message.arguments();
   if (arguments.size() < 2) return;
-  impl_->ChangedElsewhere(arguments.at(0).toStringList(), qdbus_cast<QList<int>>(arguments.at(1)));
+  QList<int> keys = qdbus_cast<QList<int>>(arguments.at(1));
+  keys.removeAll(0);  // a key taken away is left as 0
+  impl_->ChangedElsewhere(arguments.at(0).toStringList(), keys);
 }
 
 // yourShortcutsChanged(as actionId, a(ai) keys): key sequences, of which the first keys count.

@@ -85,9 +85,10 @@ class KdeContractDesktop final : public ContractDesktop {
     ASSERT_TRUE(kwin_.Chord(codes)) << kwin_.Error();
   }
 
-  // The settings take the chord from Quarvel's action and give it to the user's. Both
-  // changes go out before KGlobalAccel answers the first, as one apply sends them, so
-  // that the binder can only react once both are in place.
+  // The settings take the chord from Quarvel's action, as KDE's shortcut fields do when
+  // the user reassigns a chord (the action's keys with that one as 0), and give it to the
+  // user's. Both changes go out before KGlobalAccel answers the first, so that the binder
+  // can only react once both are in place.
   void Reload() override {
     for (const std::uint16_t keyCode : reassigned_) {
       const int chord = QtChord(keyCode);
@@ -98,7 +99,7 @@ class KdeContractDesktop final : public ContractDesktop {
       if (holder.arguments().isEmpty()) continue;
       const QStringList quarvels = holder.arguments().at(0).toStringList();
       if (!quarvels.isEmpty()) {
-        Bus().send(Message("setForeignShortcut", {quarvels, QVariant::fromValue(QList<int>{})}));
+        Bus().send(Message("setForeignShortcut", {quarvels, QVariant::fromValue(QList<int>{0})}));
       }
       Call("setForeignShortcut", {users, QVariant::fromValue(QList<int>{chord})});
     }
