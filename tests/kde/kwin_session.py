@@ -324,9 +324,8 @@ class KWinSession:
         subprocess.run([os.path.join(BIN, "qv_profile_tool"), *args], env=self.env, check=True,
                        timeout=TIMEOUT)
 
-    def start_quarvel(self, *args, env=None):
-        """Starts quarvel and waits until it says how its hot keys work, which it says once
-        the keys of its profile are bound; returns the process."""
+    def spawn_quarvel(self, *args, env=None):
+        """Starts quarvel and returns the process at once."""
         env = dict(env or self.env)
         if "ASAN_OPTIONS" in env:
             # Libraries without frame pointers cut the fast unwinder's stacks short, before
@@ -335,6 +334,12 @@ class KWinSession:
         index = len(self.processes)
         self.quarvel_log = "quarvel-%d.log" % index
         quarvel, _ = self.spawn([os.path.join(BIN, "quarvel"), *args], self.quarvel_log, env=env)
+        return quarvel
+
+    def start_quarvel(self, *args, env=None):
+        """Starts quarvel and waits until it says how its hot keys work, which it says once
+        the keys of its profile are bound; returns the process."""
+        quarvel = self.spawn_quarvel(*args, env=env)
         try:
             # Slow under the sanitizers on a loaded machine: the start gets more time.
             wait_for(lambda: "quarvel: hot keys:" in self.quarvel_errors() or

@@ -122,10 +122,7 @@ class End(unittest.TestCase):
         os.kill(watchdog, signal.SIGSTOP)
         quarvel.send_signal(signal.SIGKILL)
         quarvel.wait(timeout=TIMEOUT)
-        index = len(kwin.processes)
-        next_copy, _ = kwin.spawn([os.path.join(kwin_session.BIN, "quarvel"), "h"],
-                                  "quarvel-%d.log" % index)
-        kwin.quarvel_log = "quarvel-%d.log" % index
+        next_copy = kwin.spawn_quarvel("h")
         self.addCleanup(lambda: next_copy.poll() is not None or kwin.stop_quarvel(next_copy))
         wait_for(lambda: "quarvel: desktop:" in kwin.quarvel_errors(), "the next copy's desktop")
         time.sleep(0.3)  # were it not waiting, its keys would be bound by now
