@@ -70,8 +70,8 @@ std::unique_ptr<KdeWatchdog> KdeWatchdog::Claim(std::string* error) {
         }
         if (Clock::now() >= deadline) {
           if (error != nullptr) {
-            *error = "another copy of Quarvel holds its KDE shortcuts on this session (" +
-                     path + ")";
+            *error =
+                "another copy of Quarvel holds its KDE shortcuts on this session (" + path + ")";
           }
           return nullptr;
         }
@@ -102,8 +102,8 @@ std::unique_ptr<KdeWatchdog> KdeWatchdog::Claim(std::string* error) {
   }
   // Nothing else of quarvel's: a descriptor the watchdog kept would outlive quarvel.
   posix_spawn_file_actions_addclosefrom_np(&actions, protocol::kLockFd + 1);
-  const int spawned = ::posix_spawn(&watchdog->pid_, program.c_str(), &actions, nullptr, argv,
-                                    environ);
+  const int spawned =
+      ::posix_spawn(&watchdog->pid_, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(ends[1]);
   if (spawned != 0) {

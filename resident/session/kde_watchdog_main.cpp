@@ -10,7 +10,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -68,10 +70,16 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   const QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
-    std::fprintf(stderr, "quarvel: ended without releasing its KDE shortcuts, and the session "
-                         "bus is gone\n");
+    std::fprintf(stderr,
+                 "quarvel: ended without releasing its KDE shortcuts, and the session "
+                 "bus is gone\n");
     return 1;
   }
+  // KWin ended first (the session's end): nothing of quarvel's is active, and what KDE
+  // keeps of its shortcuts is unregistered at quarvel's next start.
+  const QDBusReply<bool> kwin =
+      bus.interface()->isServiceRegistered(QStringLiteral("org.kde.kglobalaccel"));
+  if (!kwin.isValid() || !kwin.value()) return 0;
   bool all = true;
   for (const std::string& component : undo.components) {
     all = quarvel::platform::input::UnregisterComponent(bus, QString::fromStdString(component),

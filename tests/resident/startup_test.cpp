@@ -8,6 +8,7 @@
 #include "hook/engine/definition_profile.h"
 #include "hook/engine/qvhook.h"
 #include "platform/system/modules_testing.h"
+#include "platform/system/single_instance.h"
 #include "platform/win/frame_window.h"
 #include "platform/win/menu_window.h"
 #include "platform/win/paint.h"
@@ -15,7 +16,6 @@
 #include "platform/win/window_pos.h"
 #include "platform/win/window_table.h"
 #include "resident/program_entry.h"
-#include "platform/system/single_instance.h"
 #include "tests/resident/resident_fixture.h"
 
 namespace quarvel::resident::testing {

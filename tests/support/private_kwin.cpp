@@ -33,7 +33,8 @@ PrivateKWin::PrivateKWin() {
       return;
     }
     const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) env_.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    if (equals != std::string::npos)
+      env_.emplace_back(line.substr(0, equals), line.substr(equals + 1));
   }
   if (!ready_ && error_.empty()) error_ = "the KWin session did not start";
 }
@@ -81,7 +82,8 @@ PrivateKWin::Child PrivateKWin::Spawn(const std::vector<std::string>& args, std:
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   Child child;
-  const bool spawned = posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  const bool spawned =
+      posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);

@@ -484,8 +484,8 @@ void KGlobalAccelBinder::Stop() {
                  SLOT(released(QString, QString, qlonglong)));
   bus.disconnect(kService, kPath, kInterface, QStringLiteral("yourShortcutGotChanged"),
                  impl.receiver, SLOT(shortcutGotChanged(QDBusMessage)));
-  bus.disconnect(kService, kPath, kInterface, QStringLiteral("yourShortcutsChanged"),
-                 impl.receiver, SLOT(shortcutsChanged(QDBusMessage)));
+  bus.disconnect(kService, kPath, kInterface, QStringLiteral("yourShortcutsChanged"), impl.receiver,
+                 SLOT(shortcutsChanged(QDBusMessage)));
   bus.disconnect(kLayoutService, kLayoutPath, kLayoutInterface, QStringLiteral("layoutChanged"),
                  impl.receiver, SLOT(layoutChanged(uint)));
   bus.disconnect(kLayoutService, kLayoutPath, kLayoutInterface, QStringLiteral("layoutListChanged"),

@@ -72,8 +72,8 @@ class KdeContractDesktop final : public ContractDesktop {
     const QStringList action = UsersAction(keyCode);
     users_.push_back(action.at(1));
     Call("doRegister", {action});
-    Call("setShortcut", {action, QVariant::fromValue(QList<int>{QtChord(keyCode)}),
-                         kSetPresent | kNoAutoloading});
+    Call("setShortcut",
+         {action, QVariant::fromValue(QList<int>{QtChord(keyCode)}), kSetPresent | kNoAutoloading});
   }
 
   void Press(std::uint16_t keyCode) override {
