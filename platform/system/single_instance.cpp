@@ -120,7 +120,7 @@ SingleInstance::~SingleInstance() {
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
-SingleInstance::Role SingleInstance::Claim() {
+SingleInstance::Role SingleInstance::Claim(bool wakeFirst) {
   if (lockPath_.empty()) return Role::kAlone;
   lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lockFd_ < 0) {
@@ -134,6 +134,7 @@ SingleInstance::Role SingleInstance::Claim() {
     }
     ::close(lockFd_);
     lockFd_ = -1;
+    if (!wakeFirst) return Role::kRunning;
     if (Wake()) return Role::kWoken;
     // The lock is held, so a copy runs (perhaps stopped or busy): starting a second one
     // would only give two programs fighting over the same keys.

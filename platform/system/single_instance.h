@@ -16,6 +16,7 @@ class SingleInstance {
     kWoken,   // another copy runs and has been woken
     kUnanswered,  // another copy holds the lock but took no wake-up within kWakeLimitMs
     kAlone,   // no channel could be set up (an unsafe folder...): run without one
+    kRunning,  // another copy runs, and was left alone (Claim(false))
   };
 
   // `display` as in $DISPLAY; ":0", ":0.0" and "unix:0" name the same display.
@@ -24,7 +25,9 @@ class SingleInstance {
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  Role Claim();
+  // Takes the lock, or finds the copy that holds it; that copy is woken only with
+  // `wakeFirst` (a start by the session leaves a running copy as it is).
+  Role Claim(bool wakeFirst = true);
 
   // The listening socket, -1 unless Claim() answered kFirst.
   int ListenFd() const { return listenFd_; }

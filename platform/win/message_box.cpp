@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <atomic>
 #include <cstdio>
 
 #include "platform/win/window_table.h"
@@ -14,6 +15,16 @@ namespace {
 
 inline constexpr pm::ULONG kButtonMask = 0x000F;
 inline constexpr pm::ULONG kIconMask = 0x00F0;
+
+std::atomic<bool> boxesShown{true};
+
+pm::ULONG DefaultAnswer(pm::ULONG style) {
+  switch (style & kButtonMask) {
+    case pm::MB_YESNO: return pm::MBID_NO;
+    case pm::MB_ENTER: return pm::MBID_ENTER;
+    default: return pm::MBID_OK;
+  }
+}
 
 QMessageBox::Icon IconOf(pm::ULONG style) {
   switch (style & kIconMask) {
@@ -33,6 +44,7 @@ pm::ULONG WinMessageBox(pm::HWND, pm::HWND owner, const char* text, const char* 
   const std::string shownCaption = caption == nullptr ? "" : caption;
   std::fprintf(stderr, "%s: %s\n", shownCaption.c_str(), shownText.c_str());
   std::fflush(stderr);
+  if (!boxesShown.load()) return DefaultAnswer(style);
   pm::ULONG answer = pm::MBID_ERROR;
   if (testing::NoteMessageBox({owner, shownText, shownCaption, style}, &answer)) return answer;
 
@@ -62,6 +74,8 @@ pm::ULONG WinMessageBox(pm::HWND, pm::HWND owner, const char* text, const char* 
     }
   }
 }
+
+void SetMessageBoxesShown(bool shown) { boxesShown.store(shown); }
 
 pm::BOOL WinAlarm(pm::HWND, pm::ULONG style) {
   testing::NoteAlarm(style);

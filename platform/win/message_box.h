@@ -12,6 +12,12 @@ namespace quarvel::platform::win {
 pm::ULONG WinMessageBox(pm::HWND parent, pm::HWND owner, const char* text, const char* caption,
                         pm::ULONG windowId, pm::ULONG style);
 
+// Whether message boxes are shown (the default). While they are not, a box only writes its
+// text to standard error and answers as its default button would: MBID_OK for MB_OK,
+// MBID_ENTER for MB_ENTER, MBID_NO for MB_YESNO. For a program started by the session,
+// which must put nothing on the screen until the user asks for it.
+void SetMessageBoxesShown(bool shown);
+
 // A beep (WA_WARNING, WA_NOTE or WA_ERROR).
 pm::BOOL WinAlarm(pm::HWND desktop, pm::ULONG style);
 
