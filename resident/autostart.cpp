@@ -19,8 +19,9 @@ bool HaveDefinitions() {
   if (file && ::access(file->c_str(), F_OK) == 0) {
     const pm::HINI hini = platform::PrfOpenProfile(0, path.c_str());
     if (hini != platform::HINI_PROFILE) {
-      const bool found = platform::PrfQueryProfileData(hini, engine::kProfileApp, engine::item::kDefs,
-                                                       nullptr, &length) != pm::kFalse;
+      const bool found =
+          platform::PrfQueryProfileData(hini, engine::kProfileApp, engine::item::kDefs, nullptr,
+                                        &length) != pm::kFalse;
       platform::PrfCloseProfile(hini);
       if (found) return true;
     }
