@@ -19,7 +19,8 @@ CMAKE = os.environ.get("QV_CMAKE", "cmake")
 
 def package_build_tree():
     """The build tree dpkg-buildpackage configured for /usr, in the package's copy."""
-    trees = glob.glob(os.path.join(PACKAGE_DIR, "quarvel-*", "obj-*", "CMakeCache.txt"))
+    version = os.environ.get("QV_VERSION", "*")
+    trees = glob.glob(os.path.join(PACKAGE_DIR, "quarvel-" + version, "obj-*", "CMakeCache.txt"))
     assert len(trees) == 1, trees
     return os.path.dirname(trees[0])
 

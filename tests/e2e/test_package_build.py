@@ -14,6 +14,7 @@ import tempfile
 import unittest
 
 PACKAGE_DIR = os.environ["QV_PACKAGE_DIR"]
+VERSION = os.environ["QV_VERSION"]
 SOURCE_DIR = os.environ.get("QV_SOURCE_DIR",
                             os.path.join(os.path.dirname(__file__), "..", ".."))
 BUILD_DEB = os.path.join(SOURCE_DIR, "scripts", "build-deb")
@@ -40,12 +41,16 @@ class PackageBuild(unittest.TestCase):
         return folder
 
     def test_a_second_build_elsewhere_gives_the_same_packages(self):
-        first = sorted(glob.glob(os.path.join(PACKAGE_DIR, "*.deb")))
+        first = sorted(glob.glob(os.path.join(PACKAGE_DIR, "*_%s_*.deb" % VERSION)))
         self.assertGreaterEqual(len(first), 2, first)
         out = os.path.join(self.work_folder(), "a", "longer", "path", "to", "the", "build")
         env = dict(os.environ, TZ="Pacific/Auckland", LC_ALL="C.UTF-8", LANG="C.UTF-8")
-        jobs = "2" if (os.cpu_count() or 1) > 2 else "1"
-        built = subprocess.run([BUILD_DEB, out, jobs], env=env, capture_output=True, text=True,
+        # Another number of jobs than package.build's (the machine's), but not fewer than a
+        # small machine has.
+        cores = os.cpu_count() or 1
+        jobs = str(cores if cores <= 2 else cores // 2)
+        built = subprocess.run(["nice", "-n", "10", BUILD_DEB, out, jobs], env=env,
+                               capture_output=True, text=True,
                                preexec_fn=lambda: os.umask(0o002))
         self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
         second = sorted(glob.glob(os.path.join(out, "*.deb")))
