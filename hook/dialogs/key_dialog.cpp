@@ -1,11 +1,13 @@
 // The key definition dialog's procedure and its end.
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "hook/dialogs/dialog_exports.h"
 #include "hook/dialogs/dialog_lock.h"
 #include "hook/dialogs/emu_bridge.h"
 #include "hook/dialogs/key_dialog_parts.h"
+#include "hook/dialogs/ring_duplicates.h"
 #include "hook/engine/engine_state.h"
 #include "hook/engine/names.h"
 #include "platform/system/modules.h"
@@ -27,17 +29,6 @@ void EndDialog(pm::HWND dialog, KeyDialogState* state, pm::ULONG result) {
   delete state;
   FreeEmuBridge();
   WinDismissDlg(dialog, result);
-}
-
-// Whether two entries before the first empty one hold the same name.
-bool RingHasDuplicate() {
-  const auto& ring = Live().togname;
-  for (std::size_t i = 0; i < ring.size() && !RingEntryEmpty(ring[i]); ++i) {
-    for (std::size_t j = i + 1; j < ring.size() && !RingEntryEmpty(ring[j]); ++j) {
-      if (std::strcmp(ring[i].data(), ring[j].data()) == 0) return true;
-    }
-  }
-  return false;
 }
 
 void PutSavedCopyBack(const KeyDialogState& state) {
@@ -132,10 +123,11 @@ void CloseWithOk(pm::HWND dialog, KeyDialogState& state) {
       NoteChange(state);
     }
   }
-  if (RingHasDuplicate()) {
+  if (const std::string clashing = RingDuplicates(Live().togname); !clashing.empty()) {
     LoadDialogString(text::kCaption, state.caption);
     LoadDialogString(text::kDuplicateRingName, state.work);
-    ShowDialogMessage(dialog, state.work, state.caption, pm::MB_OK | pm::MB_ICONHAND);
+    ShowDialogMessage(dialog, WithNames(state.work, clashing).c_str(), state.caption,
+                      pm::MB_OK | pm::MB_ICONHAND);
     if (removed) {
       // The list still shows the removed entry: show the ring as it is now.
       state.ringEntry = nullptr;

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "platform/win/display_probe.h"
+#include "platform/win/focus_style.h"
 #include "platform/win/message_dispatch.h"
 #include "platform/win/startup_warm_up.h"
 
@@ -37,6 +38,9 @@ pm::HAB WinInitialize(pm::ULONG) {
   // changed as the frame's menu window. Asking the session bus for a global menu first
   // would also cost each start a bus connection before the first window.
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+  // The focus is plain to see in every window (focus_style.h).
+  if (dynamic_cast<FocusVisibleStyle*>(QApplication::style()) == nullptr)
+    QApplication::setStyle(new FocusVisibleStyle);
   StartMessageDispatch();
   return kAnchorBlock;
 }

@@ -2,19 +2,23 @@
 // <number>, a window of its own with the default procedure of its kind. Qt's signals come
 // back as the notifications the dialog procedures expect, synchronously:
 //
-//   list box (QListWidget)      WM_CONTROL LN_SELECT on a new current row, LN_ENTER on activation
+//   list box (QListWidget)      WM_CONTROL LN_SELECT when a row becomes the selection (by the
+//                               user or LM_SELECTITEM), LN_ENTER on a double-click or Enter
 //   combo box (QComboBox)       WM_CONTROL CBN_EFCHANGE whenever its entry text changes, also
 //                               when the program sets it (before the setter returns)
 //   entry field (QLineEdit)     the same as a combo box
-//   check box, radio button     WM_CONTROL BN_CLICKED when the user clicks it; BM_SETCHECK is silent
-//   push button                 WM_COMMAND (posted) when clicked; BM_SETHILITE while pressed;
+//   check box, radio button     WM_CONTROL BN_CLICKED when the user clicks it; BM_SETCHECK is
+//   silent push button                 WM_COMMAND (posted) when clicked; BM_SETHILITE while
+//   pressed;
 //                               a button with the property help=true sends WM_HELP instead
 //   static text (QLabel)        nothing
 #pragma once
 
 #include <QPainter>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+#include <string>
 #include <vector>
 
 #include "platform/win/dialog_defs.h"
@@ -36,7 +40,11 @@ struct PendingPointer {
 struct ControlData {
   ControlKind kind = ControlKind::kOther;
   std::size_t textLimit = 0;  // bytes of UTF-8; 0: no limit
+  // The text the program last set in an entry field: its bytes and how it is shown.
+  std::string setBytes;
+  QString setShown;
   bool helpButton = false;
+  bool marked = false;  // shown with the mark of something in use (control_marks.h)
   int quiet = 0;  // > 0 while the layer changes the widget without notifying
   QPaintEvent* paintEvent = nullptr;  // the paint in progress
   bool ownPaint = false;  // the widget is painting itself for its procedure

@@ -146,6 +146,10 @@ pm::ULONG WinProcessDlg(pm::HWND hwnd) {
     // Centred over its owner, inside the work area (Qt alone would centre it on the
     // owner's window and leave the manager to push it back onto the screen).
     const Window* owner = FindWindow(window->owner);
+    // A template may ask to keep its size (property fixedSize): then its window cannot
+    // be resized or maximized.
+    if (widget->property("fixedSize").toBool())
+      widget->setFixedSize(widget->size().expandedTo(widget->minimumSizeHint()));
     PlaceInWorkArea(widget, owner == nullptr || owner->widget == nullptr ? nullptr : owner->widget->window(),
                     Placement::kCenteredOn);
     widget->show();

@@ -1,6 +1,7 @@
 // Message boxes and alarms.
 #pragma once
 
+#include "platform/win/alarm.h"
 #include "platform/win/win_defs.h"
 
 namespace quarvel::platform::win {
@@ -17,8 +18,5 @@ pm::ULONG WinMessageBox(pm::HWND parent, pm::HWND owner, const char* text, const
 // MBID_ENTER for MB_ENTER, MBID_NO for MB_YESNO. For a program started by the session,
 // which must put nothing on the screen until the user asks for it.
 void SetMessageBoxesShown(bool shown);
-
-// A beep (WA_WARNING, WA_NOTE or WA_ERROR).
-pm::BOOL WinAlarm(pm::HWND desktop, pm::ULONG style);
 
 }  // namespace quarvel::platform::win

@@ -89,8 +89,9 @@ TEST_F(CandidateNames, TwoUnconnectableSessionsSeedThePanelTitleTwiceAndOkSaysSo
   });
   EXPECT_EQ(result, 0xDEADu) << "OK does not end the dialog";
   ASSERT_EQ(MessageBoxes().size(), 1u);
-  EXPECT_EQ(MessageBoxes()[0].text,
-            "Two toggle sessions have the same name. Give each one a different name.");
+  EXPECT_EQ(
+      MessageBoxes()[0].text,
+      "Toggle sessions have the same name: Host Panel (1 and 2). Give each one a different name.");
 }
 
 TEST_F(CandidateNames, ARingWithAFirstEntryIsNeverSeeded) {

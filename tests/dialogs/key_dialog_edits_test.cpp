@@ -1,13 +1,16 @@
 // Editing in the key definition dialog: each change goes into the live definitions at once.
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <thread>
 
 #include "hook/engine/engine_state.h"
 #include "platform/system/modules.h"
-#include "platform/win/messages.h"
+#include "platform/win/control_marks.h"
 #include "platform/win/dialog_controls.h"
 #include "platform/win/frame_window.h"
+#include "platform/win/messages.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 namespace quarvel::dialogs::testing {
@@ -135,6 +138,92 @@ TEST_F(KeyDialogTest, ANameTypedBehindTheLastEntryIsAppended) {
   Choose(control::kToggleList, 0);
   EXPECT_EQ(Ring(2), "MAIL");
   EXPECT_EQ(Text(control::kToggleName), "A");
+}
+
+// Types `text` into `widget` as key presses `pauseMs` apart, by the presses' own times.
+void TypeSlowly(QWidget* widget, const std::string& text, int pauseMs, std::uint64_t& clockMs) {
+  for (char c : text) {
+    clockMs += static_cast<std::uint64_t>(pauseMs);
+    const int key = c == '\b' ? Qt::Key_Backspace : 0;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(c)));
+    press.setTimestamp(clockMs);
+    QCoreApplication::sendEvent(widget, &press);
+  }
+}
+
+// Type-ahead in the key list: a whole key name typed at a slow pace selects that key, and
+// not a longer one that starts with it; a longer pause starts a new name.
+TEST_F(KeyDialogTest, TypingAKeyNameInTheKeyListSelectsThatKey) {
+  OpenKeyDialog();
+  QWidget* keys = Widget(control::kKeyList);
+  keys->setFocus();
+  std::uint64_t clock = 1'000'000;
+  const struct {
+    std::string typed;
+    int pauseMs;
+    std::string selected;
+  } cases[] = {
+      {"Ctrl+Shift+E", 450, "Ctrl+Shift+E"},
+      {"Ctrl+Shift+Eq", 900, "Ctrl+Shift+Equals"},
+      {"f5", 1500, "5"},  // each character a name of its own
+      {"Alt+b", 300, "Alt+B"},
+      {"Ctrl+Shift+Eq\b", 300, "Ctrl+Shift+E"},  // Backspace takes back the q
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    clock += 5000;
+    TypeSlowly(keys, c.typed, c.pauseMs, clock);
+    Pump();
+    EXPECT_EQ(Item(control::kKeyList, Selection(control::kKeyList)), c.selected);
+  }
+  const int shiftE = KeyIndex("Ctrl+Shift+E", resources_);
+  clock += 5000;
+  TypeSlowly(keys, "Ctrl+Shift+E", 450, clock);
+  Choose(control::kFunctionList, engine::MAXALL);
+  EXPECT_EQ(Live().defs[static_cast<std::size_t>(shiftE)], engine::MAXALL)
+      << "the next choice binds that key";
+}
+
+// Bound keys are marked in the key list and on the key buttons, for the modifier chosen
+// above the buttons, and the marks follow each binding as it is made.
+TEST_F(KeyDialogTest, BoundKeysAreMarkedInTheListAndOnTheKeyButtons) {
+  const int comma = KeyIndex("Comma", resources_);
+  const int ctrlComma = KeyIndex("Ctrl+Comma", resources_);
+  const int period = KeyIndex("Period", resources_);
+  Live().defs[static_cast<std::size_t>(comma)] = engine::MINALL;
+  SetName(Live().sessname[1], "EDITOR");
+  Live().defs[static_cast<std::size_t>(ctrlComma)] = engine::SessionBinding(1);
+  OpenKeyDialog();
+  const pm::HWND keys = WinWindowFromID(dialog_, control::kKeyList);
+  const auto button = [&](int key) {
+    return WinWindowFromID(dialog_, control::kFirstKeyButton + static_cast<pm::ULONG>(key));
+  };
+  const auto listed = [&](int key) { return As<QListWidget>(control::kKeyList)->item(key); };
+
+  EXPECT_TRUE(IsItemMarked(keys, static_cast<pm::USHORT>(comma)));
+  EXPECT_TRUE(listed(comma)->font().bold());
+  EXPECT_EQ(listed(comma)->data(Qt::AccessibleDescriptionRole).toString().toStdString(),
+            String(5007));
+  EXPECT_TRUE(IsItemMarked(keys, static_cast<pm::USHORT>(ctrlComma)));
+  EXPECT_FALSE(IsItemMarked(keys, static_cast<pm::USHORT>(period)));
+  EXPECT_FALSE(listed(period)->font().bold());
+  EXPECT_TRUE(IsMarked(button(comma)));
+  EXPECT_FALSE(IsMarked(button(period)));
+
+  Click(control::kFirstModifier + 1);  // Ctrl+
+  EXPECT_TRUE(IsMarked(button(comma))) << "Ctrl+Comma is bound";
+  EXPECT_EQ(Widget(control::kFirstKeyButton + static_cast<pm::ULONG>(comma))
+                ->accessibleDescription()
+                .toStdString(),
+            "EDITOR");
+  EXPECT_FALSE(IsMarked(button(period)));
+
+  Choose(control::kKeyList, KeyIndex("Ctrl+Period", resources_));
+  Choose(control::kFunctionList, engine::LOCKUP);
+  EXPECT_TRUE(IsMarked(button(period))) << "a new binding is marked at once";
+  Choose(control::kFunctionList, engine::NOTHING);
+  EXPECT_FALSE(IsMarked(button(period)));
+  EXPECT_FALSE(IsItemMarked(keys, static_cast<pm::USHORT>(KeyIndex("Ctrl+Period", resources_))));
 }
 
 TEST_F(KeyDialogTest, KeyButtonsFindTheKeyWithTheChosenModifier) {

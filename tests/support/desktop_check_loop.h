@@ -3,6 +3,7 @@
 // change the desktop between two calls. The same commands serve every back end:
 //
 //   list             -> "entry <hwnd> <visibility> <jump> <fl> <title in hex>"..., "end"
+//   all              -> the same, from the whole-list read instead of the 256-entry block
 //   pos HWND         -> "pos <ok> <fl>"
 //   show HWND        -> "show <ok>"
 //   post HWND CMD    -> "post <ok>"          (WM_SYSCOMMAND with CMD, hex)
@@ -17,6 +18,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/desktop.h"
 #include "platform/pm/messages.h"
@@ -25,6 +27,7 @@ namespace quarvel::testing {
 
 inline int RunDesktopCheck(platform::Desktop& desktop, const std::function<void()>& press) {
   static pm::SWBLOCK block;
+  std::vector<pm::SWENTRY> whole;
   std::string line;
   while (std::getline(std::cin, line)) {
     std::istringstream in(line);
@@ -32,11 +35,16 @@ inline int RunDesktopCheck(platform::Desktop& desktop, const std::function<void(
     pm::ULONG hwnd = 0;
     pm::ULONG argument = 0;
     in >> command >> std::hex >> hwnd >> argument;
-    if (command == "list") {
-      const pm::ULONG count = desktop.QuerySwitchList(nullptr, 0);
-      desktop.QuerySwitchList(&block, pm::SwitchBlockBytes(count));
-      for (pm::ULONG i = 0; i < block.cswentry; ++i) {
-        const pm::SWCNTRL& entry = block.aswentry[i].swctl;
+    if (command == "list" || command == "all") {
+      if (command == "list") {
+        const pm::ULONG count = desktop.QuerySwitchList(nullptr, 0);
+        desktop.QuerySwitchList(&block, pm::SwitchBlockBytes(count));
+        whole.assign(block.aswentry, block.aswentry + block.cswentry);
+      } else {
+        desktop.ReadSwitchList(whole);
+      }
+      for (const pm::SWENTRY& listed : whole) {
+        const pm::SWCNTRL& entry = listed.swctl;
         pm::SWP swp{};
         desktop.QueryWindowPos(entry.hwnd, &swp);
         std::printf("entry %x %x %x %x ", entry.hwnd, entry.uchVisibility, entry.fbJump, swp.fl);

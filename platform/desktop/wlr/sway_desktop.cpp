@@ -43,6 +43,11 @@ bool SwayDesktop::Sync() {
   return connected;
 }
 
+void SwayDesktop::TreeIsCurrent() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  treeTime_ = Clock::now();
+}
+
 SwayView* SwayDesktop::ViewOf(pm::HWND hwnd) {
   const auto it = viewOf_.find(hwnd);
   if (it == viewOf_.end()) {
@@ -68,6 +73,12 @@ pm::ULONG SwayDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes
     if (Clock::now() - treeTime_ >= kTreeLifetime) ReadTree();
   }
   return result;
+}
+
+void SwayDesktop::ReadSwitchList(std::vector<pm::SWENTRY>& entries) {
+  wlr_->ReadSwitchList(entries);
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (Clock::now() - treeTime_ >= kTreeLifetime) ReadTree();
 }
 
 bool SwayDesktop::QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) {
