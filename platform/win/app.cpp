@@ -28,7 +28,8 @@ const std::string& WinInitializeProblem() { return initializeProblem; }
 pm::HAB WinInitialize(pm::ULONG) {
   if (QCoreApplication::instance() == nullptr) {
     // Qt ends the process when it cannot reach the display; answer 0 instead.
-    initializeProblem = UnreachableDisplay();
+    const DisplayProbe probe;  // held while Qt connects
+    initializeProblem = probe.Problem();
     if (!initializeProblem.empty()) return 0;
     ownApplication = new QApplication(applicationArgc, applicationArgv);
   }

@@ -37,15 +37,6 @@ std::vector<std::string> PlatformsQtTries() {
   return names;
 }
 
-std::string X11Problem() {
-  const std::string display = Variable("DISPLAY");
-  if (display.empty()) return "no X display (DISPLAY is not set)";
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool failed = xcb_connection_has_error(connection) != 0;
-  xcb_disconnect(connection);
-  return failed ? "cannot reach the X display " + display : std::string();
-}
-
 // As the Wayland client library finds the compositor: a socket handed over, else the socket
 // WAYLAND_DISPLAY names (wayland-0 when unset), absolute or in XDG_RUNTIME_DIR.
 std::string WaylandProblem() {
@@ -71,8 +62,7 @@ std::string WaylandProblem() {
 
 }  // namespace
 
-std::string UnreachableDisplay() {
-  std::string problems;
+DisplayProbe::DisplayProbe() {
   for (const std::string& platform : PlatformsQtTries()) {
     std::string problem;
     if (platform == "xcb") {
@@ -80,10 +70,29 @@ std::string UnreachableDisplay() {
     } else if (platform == "wayland" || platform.rfind("wayland-", 0) == 0) {
       problem = WaylandProblem();
     }
-    if (problem.empty()) return {};  // this one starts, or needs no display
-    problems += (problems.empty() ? "" : ", and ") + problem;
+    if (problem.empty()) {  // this one starts, or needs no display
+      problem_.clear();
+      return;
+    }
+    problem_ += (problem_.empty() ? "" : ", and ") + problem;
   }
-  return problems;
+}
+
+DisplayProbe::~DisplayProbe() {
+  if (x11_ != nullptr) xcb_disconnect(x11_);
+}
+
+std::string DisplayProbe::X11Problem() {
+  const std::string display = Variable("DISPLAY");
+  if (display.empty()) return "no X display (DISPLAY is not set)";
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    return "cannot reach the X display " + display;
+  }
+  if (x11_ != nullptr) xcb_disconnect(x11_);
+  x11_ = connection;
+  return {};
 }
 
 }  // namespace quarvel::platform::win
