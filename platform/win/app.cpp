@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "platform/win/display_probe.h"
 #include "platform/win/message_dispatch.h"
 #include "platform/win/startup_warm_up.h"
 
@@ -17,15 +18,18 @@ char* applicationArgv[] = {applicationName, nullptr};
 QApplication* ownApplication = nullptr;
 constexpr pm::HAB kAnchorBlock = 1;
 constexpr pm::HMQ kQueue = 1;
+std::string initializeProblem;
 
 }  // namespace
+
+const std::string& WinInitializeProblem() { return initializeProblem; }
 
 pm::HAB WinInitialize(pm::ULONG) {
   if (QCoreApplication::instance() == nullptr) {
     // Qt ends the process when it cannot reach the display; answer 0 instead.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
-      return 0;
-    }
+    const DisplayProbe probe;  // held while Qt connects
+    initializeProblem = probe.Problem();
+    if (!initializeProblem.empty()) return 0;
     ownApplication = new QApplication(applicationArgc, applicationArgv);
   }
   // The program ends when its main window's procedure says so, not when a window closes.
