@@ -335,8 +335,8 @@ class QuarvelShell {
             'AcceleratorActivated', new GLib.Variant('(uu)', [action, timestamp]));
     }
 
-    // Who holds an accelerator now: ['', ''] when nobody does; ['setting', key] for one of
-    // GNOME's keybinding settings; ['grab', ''] for another program's grab; ['quarvel', '']
+    // Who holds an accelerator now: ['', ''] when nobody does; ['setting', description] for
+    // one of GNOME's keybinding settings; ['grab', ''] for another program's grab; ['quarvel', '']
     // for a grab of this extension's; ['invalid', ''] for a text that is not of the
     // keycode form.
     _holderOf(accelerator) {
@@ -355,7 +355,7 @@ class QuarvelShell {
                 continue;
             for (const key of found.list_keys()) {
                 if (quarvelKeybindingAction(key) === action)
-                    return ['setting', key];
+                    return ['setting', found.get_key(key).get_summary() || key];
             }
         }
         return ['grab', ''];
