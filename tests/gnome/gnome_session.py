@@ -48,7 +48,7 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 </busconfig>
 """
 
-KEY_LINE = re.compile(rb"key key: (\d+), unicode: \d+, state: (pressed|released)")
+KEY_LINE = re.compile(rb"key key: (\d+), unicode: (\d+), state: (pressed|released)")
 
 
 class Window:
@@ -59,12 +59,17 @@ class Window:
         self.id = None
 
     def keys(self):
-        """(evdev code, pressed) of every key event received so far."""
+        """(evdev code, character, pressed) of every key event received so far."""
         with open(self.log, "rb") as f:
-            return [(int(code), state == b"pressed") for code, state in KEY_LINE.findall(f.read())]
+            return [(int(code), int(unicode), state == b"pressed")
+                    for code, unicode, state in KEY_LINE.findall(f.read())]
 
     def presses(self):
-        return [code for code, pressed in self.keys() if pressed]
+        return [code for code, _, pressed in self.keys() if pressed]
+
+    def unicodes(self):
+        """The characters of the presses, 0 for keys without one."""
+        return [unicode for _, unicode, pressed in self.keys() if pressed]
 
     def close(self):
         self.process.send_signal(signal.SIGTERM)
