@@ -318,12 +318,14 @@ class BinderCheck:
             self.events.remove(event)
 
     def end(self):
-        """Ends the input: the check releases what it holds, as the capture does, and stops."""
+        """Ends the input: the check releases what it holds, as the capture does, and stops
+        with 0 (a sanitizer's finding would end it otherwise)."""
         self.process.stdin.close()
         code = self.process.wait(timeout=TIMEOUT)
         self.reader.join(TIMEOUT)
         self.process.stdout.close()
-        return code
+        if code != 0:
+            raise AssertionError("qv_gnome_binder_check ended with %d" % code)
 
     def kill(self):
         self.process.kill()

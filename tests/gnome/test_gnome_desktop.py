@@ -33,7 +33,8 @@ class GnomeDesktop(unittest.TestCase):
     def setUp(self):
         self.check = Check(types.SimpleNamespace(env=self.gnome.env, test=self),
                            "qv_gnome_desktop_check")
-        self.addCleanup(self.check.process.wait, timeout=gnome_session.TIMEOUT)
+        self.addCleanup(lambda: self.assertEqual(
+            self.check.process.wait(timeout=gnome_session.TIMEOUT), 0))
         self.addCleanup(self.check.process.stdout.close)
         self.addCleanup(self.check.process.stdin.close)
 
