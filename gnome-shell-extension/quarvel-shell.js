@@ -6,6 +6,12 @@
 // its accelerator, and when a client's name leaves the bus (Quarvel ended, or was killed)
 // its grabs are released at once. disable() releases every grab.
 //
+// A grab can carry a window to activate on its press, decided in advance by its client
+// (the window the press would switch to now): the Shell then switches at once, as it does
+// for its own shortcuts, instead of waiting for the client's answer to the press. The
+// client still hears of the press, after the window list as it was before it, and decides
+// as ever; an activation that repeats the one done here changes nothing.
+//
 // This text is the body of both shapes of the extension; the Shell's modules it uses
 // (Gio, GLib, Meta, Shell, Main) are brought in by the shape around it.
 
@@ -48,6 +54,11 @@ const QUARVEL_INTERFACE_XML = `<node>
       <arg name="holder_kind" type="s" direction="out"/>
       <arg name="holder_name" type="s" direction="out"/>
     </method>
+    <method name="SetAcceleratorTarget">
+      <arg name="action" type="u" direction="in"/>
+      <arg name="window" type="u" direction="in"/>
+      <arg name="done" type="b" direction="out"/>
+    </method>
     <method name="UngrabAccelerator">
       <arg name="action" type="u" direction="in"/>
       <arg name="done" type="b" direction="out"/>
@@ -64,6 +75,7 @@ const QUARVEL_INTERFACE_XML = `<node>
     <signal name="AcceleratorActivated">
       <arg name="action" type="u"/>
       <arg name="timestamp" type="u"/>
+      <arg name="activated" type="u"/>
     </signal>
   </interface>
 </node>`;
@@ -125,7 +137,7 @@ function quarvelIsMaximized(window) {
 class QuarvelShell {
     constructor() {
         this._clients = new Map();  // bus name -> {watch, listening}
-        this._grabs = new Map();  // action -> {client, name}
+        this._grabs = new Map();  // action -> {client, name, target: window id or 0}
         this._windowSignals = new Map();  // Meta.Window -> [signal ids]
         this._displaySignals = [];
         this._workspaceSignals = [];
@@ -256,8 +268,19 @@ class QuarvelShell {
             const name = Meta.external_binding_name_for_action(action);
             // Not on the lock screen, nor while a system dialog is up.
             Main.wm.allowKeybinding(name, Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW);
-            this._grabs.set(action, {client, name});
+            this._grabs.set(action, {client, name, target: 0});
             return [action, '', ''];
+        });
+    }
+
+    // Sets the window that a press of the caller's grab activates at once; 0: none.
+    SetAcceleratorTargetAsync([action, window], invocation) {
+        this._answer(invocation, '(b)', () => {
+            const grab = this._grabs.get(action);
+            const mine = grab !== undefined && grab.client === invocation.get_sender();
+            if (mine)
+                grab.target = window;
+            return [mine];
         });
     }
 
@@ -328,11 +351,20 @@ class QuarvelShell {
         const grab = this._grabs.get(action);
         if (!grab)
             return;
-        // The window list the client decides on goes first, so that the press sees every
-        // change made before it.
-        this._flush();
+        // The window list the client decides on goes first, as it was before the press, so
+        // that the press sees every change made before it. A list with no change waiting
+        // has gone out already.
+        if (this._changeSource || this._lastList === null)
+            this._flush();
+        const target = grab.target ? this._findWindow(grab.target) : null;
+        if (target) {
+            if (target.minimized)
+                target.unminimize();
+            Main.activateWindow(target, timestamp);
+        }
         Gio.DBus.session.emit_signal(grab.client, QUARVEL_OBJECT_PATH, QUARVEL_INTERFACE,
-            'AcceleratorActivated', new GLib.Variant('(uu)', [action, timestamp]));
+            'AcceleratorActivated',
+            new GLib.Variant('(uuu)', [action, timestamp, target ? grab.target : 0]));
     }
 
     // Who holds an accelerator now: ['', ''] when nobody does; ['setting', description] for
@@ -363,15 +395,19 @@ class QuarvelShell {
 
     // --- windows ------------------------------------------------------------------------
 
+    _findWindow(id) {
+        return global.display.list_all_windows().find(
+            w => w.get_stable_sequence() === id && quarvelIsListed(w)) ?? null;
+    }
+
     // Carries out `command` on the listed window `id`; false when there is none.
     _windowCommand(invocation, id, command) {
         this._answer(invocation, '(b)', () => {
             this._client(invocation.get_sender());
-            const window = global.display.list_all_windows().find(
-                w => w.get_stable_sequence() === id && quarvelIsListed(w));
+            const window = this._findWindow(id);
             if (window)
                 command(window);
-            return [window !== undefined];
+            return [window !== null];
         });
     }
 

@@ -78,17 +78,20 @@ class Window:
 
 
 class GnomeSession:
-    def __init__(self, enable_extension=True, install_extension=True, settings=()):
-        """`settings`: (schema, key, value) set before the Shell starts."""
+    def __init__(self, enable_extension=True, install_extension=True, settings=(),
+                 other_extensions=()):
+        """`settings`: (schema, key, value) set before the Shell starts; `other_extensions`:
+        extension folders installed besides Quarvel's, not enabled (the Shell finds
+        extensions only when it starts)."""
         self.tmp = tempfile.mkdtemp(prefix="qv-gnome-")
         self.processes = []
         try:
-            self._start(enable_extension, install_extension, settings)
+            self._start(enable_extension, install_extension, settings, other_extensions)
         except BaseException:
             self.close()
             raise
 
-    def _start(self, enable_extension, install_extension, settings):
+    def _start(self, enable_extension, install_extension, settings, other_extensions):
         runtime = os.path.join(self.tmp, "runtime")
         os.mkdir(runtime, 0o700)
         folders = {name: os.path.join(self.tmp, name) for name in ("home", "data", "config", "cache")}
@@ -119,6 +122,8 @@ class GnomeSession:
         os.makedirs(self.extensions)
         if install_extension:
             self.install_extension()
+        for folder in other_extensions:
+            shutil.copytree(folder, os.path.join(self.extensions, os.path.basename(folder)))
         enabled = "['%s']" % UUID if enable_extension else "@as []"
         for schema, key, value in [("org.gnome.shell", "enabled-extensions", enabled),
                                    ("org.gnome.desktop.interface", "enable-animations", "false"),

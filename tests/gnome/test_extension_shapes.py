@@ -1,7 +1,8 @@
 """The extension's two shapes: each declares the GNOME Shell versions it is for, and the
 ES-module shape (GNOME 45 and later, which cannot run here) is loaded by gjs with
 stand-ins for the Shell's own modules and run on a private session bus: the window list, a
-grab and its press, the release of a closed client's grab, and disable()."""
+grab and its press (with a window decided in advance, activated in the Shell), the release
+of a closed client's grab, and disable()."""
 
 import json
 import os
@@ -53,7 +54,7 @@ class ExtensionShapes(unittest.TestCase):
                                 env=env, capture_output=True, text=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         passed = [line for line in result.stdout.splitlines() if line.startswith("ok ")]
-        self.assertEqual(len(passed), 7, result.stdout)
+        self.assertEqual(len(passed), 8, result.stdout)
 
 
 if __name__ == "__main__":

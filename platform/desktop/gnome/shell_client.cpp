@@ -200,7 +200,7 @@ class ShellClient::Impl final : public ShellReceiverSink {
   }
 
   void OnActivated(const QDBusMessage& message) override {
-    if (message.service() != owner() || message.signature() != QLatin1String("uu")) return;
+    if (message.service() != owner() || message.signature() != QLatin1String("uuu")) return;
     const std::uint32_t action = message.arguments().at(0).toUInt();
     Notify([action](const Listener& l) { if (l.activated) l.activated(action); });
   }
@@ -313,6 +313,13 @@ bool ShellClient::Maximize(std::uint32_t id) { return impl_->BoolCall("Maximize"
 bool ShellClient::Restore(std::uint32_t id) { return impl_->BoolCall("Restore", id).value_or(false); }
 std::optional<GrabResult> ShellClient::Grab(const std::string& accelerator) {
   return impl_->Grab(accelerator);
+}
+std::optional<bool> ShellClient::SetTarget(std::uint32_t action, std::uint32_t window) {
+  const std::optional<QDBusMessage> reply = impl_->Call(
+      "SetAcceleratorTarget", {QVariant::fromValue(action), QVariant::fromValue(window)},
+      QStringLiteral("b"));
+  if (!reply) return std::nullopt;
+  return reply->arguments().at(0).toBool();
 }
 std::optional<bool> ShellClient::Ungrab(std::uint32_t action) {
   return impl_->BoolCall("UngrabAccelerator", action);

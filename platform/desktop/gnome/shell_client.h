@@ -91,6 +91,9 @@ class ShellClient {
 
   // Nothing when the extension does not answer.
   std::optional<GrabResult> Grab(const std::string& accelerator);
+  // The window a press of the grab activates in the Shell at once (0: none), before the
+  // press is reported.
+  std::optional<bool> SetTarget(std::uint32_t action, std::uint32_t window);
   std::optional<bool> Ungrab(std::uint32_t action);
   std::optional<Holder> HolderOf(const std::string& accelerator);
 

@@ -7,7 +7,7 @@ import Gio from 'gi://Gio';
 import GLib from 'gi://GLib';
 import system from 'system';
 
-import {FakeWindow, allowed, install, Meta} from './stand_ins.js';
+import {FakeWindow, activated, allowed, install, Meta} from './stand_ins.js';
 import QuarvelExtension from './extension-under-test.js';
 
 const NAME = 'org.quarvel.Shell';
@@ -82,7 +82,13 @@ client.signal_subscribe(NAME, IFACE, 'AcceleratorActivated', PATH, null,
     });
 display.emit('accelerator-activated', action, null, 1234);
 spinUntil(() => presses.length === 1, 'the press');
-check(presses[0][0] === action && presses[0][1] === 1234, 'the press goes to the grabbing client');
+check(presses[0][0] === action && presses[0][1] === 1234 && presses[0][2] === 0 &&
+    activated.length === 0, 'the press goes to the grabbing client');
+const [targetSet] = call(client, 'SetAcceleratorTarget', '(uu)', [action, 3]);
+display.emit('accelerator-activated', action, null, 1235);
+spinUntil(() => presses.length === 2, 'the second press');
+check(targetSet && presses[1][2] === 3 && JSON.stringify(activated) === '[[3,1235]]',
+    'a press activates the window decided in advance, then goes to the client');
 
 client.close_sync(null);
 spinUntil(() => display.ungrabbed.includes(action), 'the release of the closed client\'s grab');
