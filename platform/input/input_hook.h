@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/input/grab_set.h"
+#include "platform/input/key_capture.h"
 #include "platform/pm/records.h"
 
 namespace quarvel::platform::input {
@@ -39,21 +40,21 @@ struct InputHookOptions {
 
 class InputThread;
 
-class InputHook {
+class InputHook final : public KeyCapture {
  public:
   // Connects, grabs the bound keys and starts the input thread. Null, with `error` set,
   // when the display cannot be opened.
   static std::unique_ptr<InputHook> Start(InputHookOptions options, std::string* error);
-  ~InputHook();  // stops the thread and releases every grab
+  ~InputHook() override;  // stops the thread and releases every grab
 
   InputHook(const InputHook&) = delete;
   InputHook& operator=(const InputHook&) = delete;
 
   // Reads the bound keys now and returns once the grabs match them.
-  void Resync();
+  void Resync() override;
   // Wakes the input thread to read the bound keys and grab them, and returns at once.
   // Safe while holding a lock that `boundKeys` takes.
-  void DefinitionsChanged();
+  void DefinitionsChanged() override;
 
  private:
   explicit InputHook(std::unique_ptr<InputThread> thread);
