@@ -11,6 +11,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <cstdio>
 
@@ -33,9 +35,11 @@ std::atomic<bool> desktopGone{false};
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const sigset_t signals = testing::BlockHostSignals();
   std::unique_ptr<resident::SessionWiring> wiring = resident::SessionWiring::Choose();
+  // After the choice, as in quarvel: the GNOME back end's session-bus client needs one.
+  QCoreApplication app(argc, argv);
 
   testing::PrintingPoster poster(kMainWindow, [] { platform::ShutdownSystem(); });
   pm::HMODULE resources = 0;

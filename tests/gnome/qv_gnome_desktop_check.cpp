@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
                  desktop == nullptr ? error.c_str() : "the extension does not answer");
     return 1;
   }
-  return testing::RunDesktopCheck(*desktop, [&desktop] { desktop->Sync(); });
+  return testing::RunDesktopCheck(*desktop, [&desktop] { desktop->Refresh(); });
 }

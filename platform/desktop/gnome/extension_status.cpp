@@ -6,6 +6,8 @@
 #include <QDBusVariant>
 #include <QVariantMap>
 
+#include "platform/desktop/gnome/shell_client.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -20,6 +22,7 @@ constexpr int kShellStateEnabled = 1;
 constexpr int kShellStateError = 3;
 constexpr int kShellStateOutOfDate = 4;
 constexpr int kShellStateUninstalled = 99;
+constexpr int kTimeoutMs = 2000;
 
 bool InstalledOnDisk() {
   std::vector<std::filesystem::path> roots;
@@ -44,16 +47,12 @@ bool InstalledOnDisk() {
   return false;
 }
 
-}  // namespace
-
-const char* ExtensionUuid() { return QUARVEL_GNOME_EXTENSION_UUID; }
-
-ExtensionStatus QueryExtensionStatus() {
+ExtensionStatus QueryOver(const QDBusConnection& bus) {
   ExtensionStatus status;
   QDBusMessage call = QDBusMessage::createMethodCall(
       "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions", "GetExtensionInfo");
   call.setArguments({QString::fromLatin1(ExtensionUuid())});
-  const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+  const QDBusMessage reply = bus.call(call, QDBus::Block, kTimeoutMs);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a{sv}")) {
     status.state = ExtensionState::NoShell;
     return status;
@@ -63,7 +62,18 @@ ExtensionStatus QueryExtensionStatus() {
   if (info.isEmpty() || state == kShellStateUninstalled) {
     status.state = InstalledOnDisk() ? ExtensionState::NotLoaded : ExtensionState::Missing;
   } else if (state == kShellStateEnabled) {
-    status.state = ExtensionState::Enabled;
+    // Enabled, and answering: an extension of another version may run without its name.
+    const QDBusMessage owner = bus.call(
+        QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", "NameHasOwner")
+            << QString::fromLatin1(kShellService),
+        QDBus::Block, kTimeoutMs);
+    if (owner.type() == QDBusMessage::ReplyMessage && owner.arguments().value(0).toBool()) {
+      status.state = ExtensionState::Enabled;
+    } else {
+      status.state = ExtensionState::Failed;
+      status.detail = "it is enabled, but does not answer on the session bus";
+    }
   } else if (state == kShellStateError || state == kShellStateOutOfDate) {
     status.state = ExtensionState::Failed;
     status.detail = info.value(QStringLiteral("error")).toString().toStdString();
@@ -73,6 +83,19 @@ ExtensionStatus QueryExtensionStatus() {
   } else {
     status.state = ExtensionState::Disabled;
   }
+  return status;
+}
+
+}  // namespace
+
+const char* ExtensionUuid() { return QUARVEL_GNOME_EXTENSION_UUID; }
+
+ExtensionStatus QueryExtensionStatus() {
+  // A connection of its own, opened and closed here: this runs before the program's Qt
+  // application exists, to choose the back end.
+  static const QString kName = QStringLiteral("quarvel-gnome-extension-status");
+  ExtensionStatus status = QueryOver(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kName));
+  QDBusConnection::disconnectFromBus(kName);
   return status;
 }
 

@@ -23,8 +23,9 @@ struct ExtensionStatus {
   std::string detail;
 };
 
-// Asks the Shell over the session bus (needs a QCoreApplication) and looks for the
-// extension's folder under $XDG_DATA_HOME and $XDG_DATA_DIRS.
+// Asks the Shell over the session bus, on a connection of its own (so also before the
+// program's Qt application exists), and looks for the extension's folder under
+// $XDG_DATA_HOME and $XDG_DATA_DIRS. Enabled only when the extension also answers.
 ExtensionStatus QueryExtensionStatus();
 
 // What to tell the user when the extension does not run: what is wrong, the command that

@@ -101,6 +101,16 @@ pm::ULONG GnomeDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferByte
   return copied;
 }
 
+void GnomeDesktop::ReadSwitchList(std::vector<pm::SWENTRY>& entries) {
+  snapshot_ = client_->Windows();
+  entries.clear();
+  for (const ShellWindow& window : snapshot_) {
+    pm::SWENTRY& entry = entries.emplace_back();
+    entry.hswitch = window.id;
+    entry.swctl = MakeSwitchEntry(window);
+  }
+}
+
 bool GnomeDesktop::QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) {
   if (swp == nullptr) return false;
   std::memset(swp, 0, sizeof *swp);

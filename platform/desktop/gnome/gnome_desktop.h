@@ -6,10 +6,11 @@
 // reports SWP_MINIMIZE or SWP_MAXIMIZE, else SWP_RESTORE. The switch activates the window
 // across workspaces (unminimizing it); minimize, maximize and restore are the Shell's own.
 //
-// Queries answer from the list the extension last sent, which it sends ahead of every key
-// press on the same connection, so a press sees every change made before it without a
-// round trip of its own. A count query takes a snapshot that the contents query answers.
-// While the extension is not enabled the list is empty and every action fails.
+// Queries answer from the list the extension last sent. The Shell sends it ahead of every
+// key press on the same connection, and the binder's presses are read after it, so a press
+// sees every change made before it without a round trip of its own: Sync() does not go to
+// the Shell. A count query takes a snapshot that the contents query answers. While the
+// extension is not enabled the list is empty and every action fails.
 #pragma once
 
 #include <functional>
@@ -19,11 +20,12 @@
 #include <vector>
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/desktop_watch.h"
 #include "platform/desktop/gnome/shell_client.h"
 
 namespace quarvel::platform::gnome {
 
-class GnomeDesktop final : public Desktop {
+class GnomeDesktop final : public Desktop, public DesktopWatch {
  public:
   explicit GnomeDesktop(std::shared_ptr<ShellClient> client);
   ~GnomeDesktop() override;
@@ -38,16 +40,24 @@ class GnomeDesktop final : public Desktop {
   // False while the extension is not enabled (or the bus has gone).
   bool Connected() const { return client_->Present(); }
   // Reads the list again (one round trip); false when the extension does not answer.
-  bool Sync() { return client_->Refresh(); }
-  // Called on the client's thread whenever the list changes or the extension comes or
-  // goes; it must not wait for the desktop. Set before events flow, or to null.
-  void SetOnChange(std::function<void()> onChange);
+  bool Refresh() { return client_->Refresh(); }
   std::string Name() const { return "GNOME Shell"; }
+
+  // DesktopWatch: the list is read on the client's own thread. False once the session
+  // bus has gone.
+  bool Sync() override { return client_->BusConnected(); }
+  std::vector<int> EventFds() override { return {}; }
+  bool Dispatch() override { return client_->BusConnected(); }
+  // Called on the client's thread whenever the list changes or the extension comes or
+  // goes; it must not wait for the desktop.
+  void SetOnChange(std::function<void()> onChange) override;
 
   pm::HWND QueryActiveWindow() override;
   pm::HSWITCH QuerySwitchHandle(pm::HWND hwnd) override;
   bool QuerySwitchEntry(pm::HSWITCH hswitch, pm::SWCNTRL* entry) override;
   pm::ULONG QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes) override;
+  // The whole list, in the Shell's order; starts a new snapshot as a count query does.
+  void ReadSwitchList(std::vector<pm::SWENTRY>& entries);
   bool QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) override;
   bool SetWindowPos(pm::HWND hwnd, pm::HWND insertBehind, pm::LONG x, pm::LONG y, pm::LONG cx,
                     pm::LONG cy, pm::ULONG fl) override;
