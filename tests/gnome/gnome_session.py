@@ -33,6 +33,7 @@ UUID = os.path.basename(os.path.normpath(EXTENSION))
 
 # evdev codes
 CTRL, ALT, SHIFT, SUPER = 29, 56, 42, 125
+SENTINEL = 44  # z: bound by nothing
 
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -85,6 +86,7 @@ class GnomeSession:
         extensions only when it starts)."""
         self.tmp = tempfile.mkdtemp(prefix="qv-gnome-")
         self.processes = []
+        self.open_windows = []
         try:
             self._start(enable_extension, install_extension, settings, other_extensions)
         except BaseException:
@@ -144,8 +146,10 @@ class GnomeSession:
         if self.shell.poll() is not None:
             raise AssertionError("gnome-shell ended with %d: %s" % (
                 self.shell.returncode, self.log_text("shell.err")[-3000:]))
-        if enable_extension:
+        if enable_extension and install_extension:
             wait_for(lambda: self.has_owner("org.quarvel.Shell"), "the extension to start")
+        wait_for(lambda: self.has_owner("org.gnome.Mutter.RemoteDesktop"),
+                 "mutter's remote-desktop interface")
         self.tool = subprocess.Popen([os.path.join(BIN, "qv_gnome_tool")], env=self.env,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.processes.append(self.tool)
@@ -242,6 +246,7 @@ class GnomeSession:
                                        stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         self.processes.append(process)
         window = Window(self, title, process, log)
+        self.open_windows.append(window)
 
         def listed():
             new = [wid for wid, state in self.windows().items()
@@ -251,6 +256,54 @@ class GnomeSession:
         if focus:
             self.focus(window)
         return window
+
+    def wait_focused(self, window):
+        wait_for(lambda: self.focused() == [window.id],
+                 "window %r to have the focus" % window.title)
+
+    def settle(self):
+        """Presses an unbound key and waits until one of the session's windows has it:
+        every key pressed before has then been delivered or consumed."""
+        count = lambda: sum(w.presses().count(SENTINEL) for w in self.open_windows
+                            if w.process.poll() is None)
+        before = count()
+        self.chord(SENTINEL)
+        wait_for(lambda: count() > before, "the sentinel key to reach the focused window")
+
+    # --- quarvel -------------------------------------------------------------------------
+    def profile(self, *args):
+        """Writes the definition profile with qv_profile_tool."""
+        subprocess.run([os.path.join(BIN, "qv_profile_tool"), *args], env=self.env, check=True,
+                       timeout=TIMEOUT)
+
+    def quarvel_env(self):
+        env = dict(self.env, XDG_CURRENT_DESKTOP="GNOME")
+        if "ASAN_OPTIONS" in env:
+            # Libraries without frame pointers cut the fast unwinder's stacks short, before
+            # the frames that the leak suppressions name.
+            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
+        return env
+
+    def start_quarvel(self, *args, ready="hot keys: grabbed in GNOME Shell"):
+        """Starts quarvel as the session's desktop would and waits until `ready` is in what
+        it says on standard error."""
+        self.quarvel = self._spawn([os.path.join(BIN, "quarvel"), *args], "quarvel",
+                                   env=self.quarvel_env())
+        # Slow under the sanitizers on a loaded machine: the start gets more time.
+        wait_for(lambda: ready in self.quarvel_errors() or self.quarvel.poll() is not None,
+                 "quarvel to start", timeout=6 * TIMEOUT)
+        if self.quarvel.poll() is not None:
+            raise AssertionError("quarvel ended: " + self.quarvel_errors())
+        return self.quarvel
+
+    def quarvel_errors(self):
+        return self.log_text("quarvel.err")
+
+    def stop_quarvel(self):
+        self.quarvel.send_signal(signal.SIGTERM)
+        code = self.quarvel.wait(timeout=TIMEOUT)
+        if code != 0:
+            raise AssertionError("quarvel ended with %d: %s" % (code, self.quarvel_errors()))
 
     def focus(self, window):
         """Activates the window until the Shell reports it focused: a window that has just
