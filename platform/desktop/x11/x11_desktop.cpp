@@ -1,6 +1,7 @@
 #include "platform/desktop/x11/x11_desktop.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/desktop/x11/window_commands.h"
@@ -38,7 +39,8 @@ bool X11Desktop::Fresh(Clock::time_point when, std::uint64_t press) const {
 }
 
 void X11Desktop::Refresh() {
-  cache_.Update(root_, pm::kMaxSwitchEntries);
+  // Every client's state, not only the first 256: the whole-list read searches them all.
+  cache_.Update(root_, SIZE_MAX);
   haveRoot_ = true;
   rootTime_ = Clock::now();
   rootPress_ = press_.load(std::memory_order_relaxed);
@@ -102,6 +104,29 @@ bool X11Desktop::QuerySwitchEntry(pm::HSWITCH hswitch, pm::SWCNTRL* entry) {
   return true;
 }
 
+namespace {
+
+void FillEntry(const x11::WindowState& state, pm::SWENTRY& out) {
+  std::memset(&out, 0, sizeof out);
+  out.hswitch = state.window;
+  out.swctl.hwnd = state.window;
+  out.swctl.uchVisibility = state.skipTaskbar ? pm::SWL_INVISIBLE : pm::SWL_VISIBLE;
+  out.swctl.fbJump = state.skipPager ? pm::SWL_NOTJUMPABLE : pm::SWL_JUMPABLE;
+  std::memcpy(out.swctl.szSwtitle, state.title, sizeof out.swctl.szSwtitle);
+}
+
+}  // namespace
+
+void X11Desktop::ReadSwitchList(std::vector<pm::SWENTRY>& entries) {
+  Refresh();
+  entries.clear();
+  for (const xcb_window_t client : root_.clients) {
+    const x11::WindowState* state = cache_.Find(client);
+    if (state == nullptr) continue;  // vanished while it was fetched
+    FillEntry(*state, entries.emplace_back());
+  }
+}
+
 pm::ULONG X11Desktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes) {
   if (block == nullptr) {
     Refresh();
@@ -122,13 +147,7 @@ pm::ULONG X11Desktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes)
   for (std::size_t i = 0; i < clients && copied < room; ++i) {
     const x11::WindowState* state = cache_.Find(root_.clients[i]);
     if (state == nullptr) continue;
-    pm::SWENTRY& out = block->aswentry[copied++];
-    std::memset(&out, 0, sizeof out);
-    out.hswitch = state->window;
-    out.swctl.hwnd = state->window;
-    out.swctl.uchVisibility = state->skipTaskbar ? pm::SWL_INVISIBLE : pm::SWL_VISIBLE;
-    out.swctl.fbJump = state->skipPager ? pm::SWL_NOTJUMPABLE : pm::SWL_JUMPABLE;
-    std::memcpy(out.swctl.szSwtitle, state->title, sizeof out.swctl.szSwtitle);
+    FillEntry(*state, block->aswentry[copied++]);
   }
   block->cswentry = copied;
   return copied;
