@@ -1,5 +1,5 @@
 // Times key press -> window active on a GNOME Shell, for bench/run-gnome-bench: types
-// Ctrl+Alt+J through mutter's remote-desktop interface and waits until the Shell reports
+// Ctrl+Shift+J through mutter's remote-desktop interface and waits until the Shell reports
 // the window titled "beta" focused, after giving the focus to "alpha" before each press.
 // The Shell's reports come from Quarvel's extension (its window list signal), the same way
 // whichever program acts on the chord. Prints one line per press: "sample <microseconds>",
@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr unsigned kCtrl = 29, kAlt = 56, kJ = 36;
+constexpr unsigned kCtrl = 29, kShift = 42, kJ = 36;
 
 QDBusMessage Call(const QString& service, const QString& path, const QString& interface,
                   const QString& method, const QVariantList& arguments = {}) {
@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
          "NotifyKeyboardKeycode", {QVariant::fromValue(code), QVariant(pressed)});
   };
   Call("org.gnome.Mutter.RemoteDesktop", session, "org.gnome.Mutter.RemoteDesktop.Session", "Start");
-  key(42, true);  // the first keys of a new session can be lost
-  key(42, false);
+  key(kShift, true);  // the first keys of a new session can be lost
+  key(kShift, false);
 
   const auto waitFor = [&](const QString& title, int ms) {
     QElapsedTimer waited;
@@ -118,12 +118,12 @@ int main(int argc, char** argv) {
     const qint64 settle = clock.nsecsElapsed() + 30'000'000;
     while (clock.nsecsElapsed() < settle) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     key(kCtrl, true);
-    key(kAlt, true);
+    key(kShift, true);
     const qint64 start = clock.nsecsElapsed();
     key(kJ, true);
     const bool arrived = waitFor("beta", 1000);
     key(kJ, false);
-    key(kAlt, false);
+    key(kShift, false);
     key(kCtrl, false);
     if (arrived) {
       std::printf("sample %lld\n", static_cast<long long>((watcher.changedAt - start) / 1000));

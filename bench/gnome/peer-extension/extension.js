@@ -1,5 +1,5 @@
 // The benchmark's peer: what a Shell extension written for one chord does at best. It
-// grabs Ctrl+Alt+J (the key by its keycode, as Quarvel's does) and, on the press,
+// grabs Ctrl+Shift+J (the key by its keycode, as Quarvel's does) and, on the press,
 // activates the window titled "beta" in the Shell itself, with the press's own time.
 'use strict';
 
@@ -8,7 +8,7 @@ const Main = imports.ui.main;
 
 class Peer {
     enable() {
-        this._action = global.display.grab_accelerator('<Control><Alt>0x2c',
+        this._action = global.display.grab_accelerator('<Control><Shift>0x2c',
             Meta.KeyBindingFlags.IGNORE_AUTOREPEAT);
         this._name = Meta.external_binding_name_for_action(this._action);
         Main.wm.allowKeybinding(this._name, Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW);

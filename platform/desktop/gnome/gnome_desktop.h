@@ -57,7 +57,7 @@ class GnomeDesktop final : public Desktop, public DesktopWatch {
   bool QuerySwitchEntry(pm::HSWITCH hswitch, pm::SWCNTRL* entry) override;
   pm::ULONG QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes) override;
   // The whole list, in the Shell's order; starts a new snapshot as a count query does.
-  void ReadSwitchList(std::vector<pm::SWENTRY>& entries);
+  void ReadSwitchList(std::vector<pm::SWENTRY>& entries) override;
   bool QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) override;
   bool SetWindowPos(pm::HWND hwnd, pm::HWND insertBehind, pm::LONG x, pm::LONG y, pm::LONG cx,
                     pm::LONG cy, pm::ULONG fl) override;
