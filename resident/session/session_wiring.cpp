@@ -116,6 +116,7 @@ void SessionWiring::Install(const WiringHost& host) {
   capture.hook = &HotKeyHook;
   capture.boundKeys = [](platform::input::BoundKeys& keys) { engine::QueryBoundKeys(keys); };
   capture.consumedKeys = [](platform::input::BoundKeys& keys) { engine::QueryConsumedKeys(keys); };
+  capture.switchTargets = [](std::span<std::uint32_t> targets) { engine::QuerySwitchTargets(targets); };
   capture.keyName = KeyNamesOf(host.hab, host.resources);
   capture.report = Say;
   capture.onDesktopGone = host.onDesktopGone;

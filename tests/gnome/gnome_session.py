@@ -87,6 +87,7 @@ class GnomeSession:
         self.tmp = tempfile.mkdtemp(prefix="qv-gnome-")
         self.processes = []
         self.open_windows = []
+        self.warmed = False
         try:
             self._start(enable_extension, install_extension, settings, other_extensions)
         except BaseException:
@@ -255,7 +256,21 @@ class GnomeSession:
         window.id = wait_for(listed, "window %r to be listed" % title)
         if focus:
             self.focus(window)
+            self._warm_up(window)
         return window
+
+    def _warm_up(self, window):
+        """The first keys of the tool's remote-desktop session can be lost, all the more on
+        a busy machine: an unbound key is pressed until the first focused window has it."""
+        if self.warmed:
+            return
+        deadline = time.monotonic() + TIMEOUT
+        while SENTINEL not in window.presses():
+            if time.monotonic() > deadline:
+                raise AssertionError("no key reaches %r" % window.title)
+            self.chord(SENTINEL)
+            time.sleep(0.05)
+        self.warmed = True
 
     def wait_focused(self, window):
         wait_for(lambda: self.focused() == [window.id],
@@ -368,6 +383,10 @@ class BinderCheck:
 
     def taken(self, index, code):
         return self.ask("taken", index, code)
+
+    def plan(self, index, window):
+        """Has only key `index`'s press switch, to the window with that id."""
+        return self.ask("plan", index, window)
 
     def wait_event(self, event):
         with self.condition:

@@ -5,6 +5,7 @@
 //   bind INDEX CODE     -> "bind <result>"     (done, taken, unnamed, deferred, failed)
 //   unbind INDEX CODE   -> "unbind <result>"
 //   taken INDEX CODE    -> "taken <holder>"    (empty when free)
+//   plan INDEX WINDOW   -> "plan"              (only that key's press switches, to WINDOW)
 //   accel CODE          -> "accel <accelerator>"
 // events: "pressed INDEX", "lost", "ready", "gone"
 // On the end of its input it releases what it holds, as the capture does, and stops.
@@ -16,10 +17,12 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/gnome/gnome_desktop.h"
 #include "platform/input/gnome/accelerator.h"
 #include "platform/input/gnome/gnome_binder.h"
+#include "platform/input/key_capture.h"
 
 using namespace quarvel::platform;
 
@@ -79,6 +82,15 @@ int main(int argc, char** argv) {
     in >> command;
     if (command != "accel") in >> key.index;
     in >> std::hex >> code;
+    if (command == "plan") {
+      std::vector<std::uint32_t> targets(input::kBindableKeys, 0);
+      if (key.index >= 0 && key.index < input::kBindableKeys) {
+        targets[static_cast<std::size_t>(key.index)] = code;
+      }
+      binder.PlanSwitches(targets);
+      Say("plan");
+      continue;
+    }
     key.code = static_cast<std::uint16_t>(code);
     if (command == "bind" || command == "unbind") {
       const input::ChordChange change{key, command == "bind"};

@@ -22,6 +22,8 @@ class GnomeBinder(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.gnome = gnome_session.GnomeSession()
+        # Made first: a window that has just mapped can take the focus a while later.
+        cls.other = cls.gnome.window("other", focus=False)
         cls.target = cls.gnome.window("target")
 
     @classmethod
@@ -84,6 +86,21 @@ class GnomeBinder(unittest.TestCase):
         self.assertFalse(self.reaches_target(CTRL, ALT, L))
         other.wait_event("pressed 7")
         self.assertEqual(check.events, [])
+
+    def test_a_planned_switch_is_carried_out_by_the_shell_at_the_press(self):
+        other = self.other
+        check = self.check()
+        self.assertEqual(check.bind(5, CTRL_ALT_J), "done")
+        # The check never switches: a focus that moves is the Shell's doing.
+        check.plan(5, other.id)
+        self.assertFalse(self.reaches_target(CTRL, ALT, J))
+        check.wait_event("pressed 5")
+        self.gnome.wait_focused(other)
+        self.gnome.focus(self.target)
+        check.plan(5, 0)
+        self.assertFalse(self.reaches_target(CTRL, ALT, J))
+        check.wait_event("pressed 5")
+        self.assertEqual(self.gnome.focused(), [self.target.id], "no switch planned any more")
 
     def test_a_killed_client_leaves_no_grab_within_a_second(self):
         check = self.check()

@@ -27,9 +27,10 @@ class GermanLayout(unittest.TestCase):
 
     def test_a_chord_is_the_physical_key_and_is_compared_as_one(self):
         target = self.gnome.window("target")
+        before = len(target.unicodes())
         self.gnome.chord(US_Y)
-        gnome_session.wait_for(lambda: target.unicodes(), "the key to arrive")
-        self.assertEqual(target.unicodes(), [UNICODE_Z], "the German layout is in force")
+        gnome_session.wait_for(lambda: len(target.unicodes()) > before, "the key to arrive")
+        self.assertEqual(target.unicodes()[before:], [UNICODE_Z], "the German layout is in force")
 
         check = BinderCheck(self.gnome)
         self.addCleanup(check.end)

@@ -54,16 +54,36 @@ void GnomeDesktop::SetOnChange(std::function<void()> onChange) {
   onChange_ = std::move(onChange);
 }
 
+bool GnomeDesktop::Sync() {
+  std::optional<std::vector<ShellWindow>> press = client_->TakePressView();
+  const std::lock_guard lock(pressMutex_);
+  pressView_ = std::move(press);
+  return client_->BusConnected();
+}
+
+void GnomeDesktop::CatchUp() {
+  const std::lock_guard lock(pressMutex_);
+  pressView_.reset();
+}
+
+std::vector<ShellWindow> GnomeDesktop::Windows() const {
+  {
+    const std::lock_guard lock(pressMutex_);
+    if (pressView_) return *pressView_;
+  }
+  return client_->Windows();
+}
+
 std::optional<ShellWindow> GnomeDesktop::Find(std::uint32_t id) const {
   if (id == 0) return std::nullopt;
-  for (ShellWindow& window : client_->Windows()) {
+  for (ShellWindow& window : Windows()) {
     if (window.id == id) return std::move(window);
   }
   return std::nullopt;
 }
 
 pm::HWND GnomeDesktop::QueryActiveWindow() {
-  for (const ShellWindow& window : client_->Windows()) {
+  for (const ShellWindow& window : Windows()) {
     if (window.focused) return window.id;
   }
   return 0;
@@ -83,7 +103,7 @@ bool GnomeDesktop::QuerySwitchEntry(pm::HSWITCH hswitch, pm::SWCNTRL* entry) {
 
 pm::ULONG GnomeDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes) {
   if (block == nullptr) {
-    snapshot_ = client_->Windows();
+    snapshot_ = Windows();
     if (snapshot_.size() > pm::kMaxSwitchEntries) snapshot_.resize(pm::kMaxSwitchEntries);
     return static_cast<pm::ULONG>(snapshot_.size());
   }
@@ -102,7 +122,7 @@ pm::ULONG GnomeDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferByte
 }
 
 void GnomeDesktop::ReadSwitchList(std::vector<pm::SWENTRY>& entries) {
-  snapshot_ = client_->Windows();
+  snapshot_ = Windows();
   entries.clear();
   for (const ShellWindow& window : snapshot_) {
     pm::SWENTRY& entry = entries.emplace_back();

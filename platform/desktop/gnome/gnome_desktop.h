@@ -9,13 +9,18 @@
 // Queries answer from the list the extension last sent. The Shell sends it ahead of every
 // key press on the same connection, and the binder's presses are read after it, so a press
 // sees every change made before it without a round trip of its own: Sync() does not go to
-// the Shell. A count query takes a snapshot that the contents query answers. While the
-// extension is not enabled the list is empty and every action fails.
+// the Shell. It takes the list as it was at the press that came last, when one came since:
+// the Shell may have carried that press's switch out already (see GnomeBinder), and the
+// press is decided on the windows as they were when it was made. Queries answer from that
+// list until CatchUp() or the next Sync(). A count query takes a snapshot that the contents
+// query answers. While the extension is not enabled the list is empty and every action
+// fails.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +50,9 @@ class GnomeDesktop final : public Desktop, public DesktopWatch {
 
   // DesktopWatch: the list is read on the client's own thread. False once the session
   // bus has gone.
-  bool Sync() override { return client_->BusConnected(); }
+  bool Sync() override;
+  // Back to the list as last received.
+  void CatchUp();
   std::vector<int> EventFds() override { return {}; }
   bool Dispatch() override { return client_->BusConnected(); }
   // Called on the client's thread whenever the list changes or the extension comes or
@@ -66,12 +73,16 @@ class GnomeDesktop final : public Desktop, public DesktopWatch {
 
  private:
   std::optional<ShellWindow> Find(std::uint32_t id) const;
+  // The list the queries answer from: the press's, else the latest.
+  std::vector<ShellWindow> Windows() const;
 
   std::shared_ptr<ShellClient> client_;
   int subscription_ = 0;
   std::mutex onChangeMutex_;
   std::function<void()> onChange_;
   std::vector<ShellWindow> snapshot_;  // taken by the latest count query
+  mutable std::mutex pressMutex_;      // Sync on the capture's thread, queries on any
+  std::optional<std::vector<ShellWindow>> pressView_;
 };
 
 // The switch entry of a window: its id, visibility, jumpable, the title cut to fit.

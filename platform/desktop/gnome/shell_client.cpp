@@ -178,6 +178,13 @@ class ShellClient::Impl final : public ShellReceiverSink {
     return windows_;
   }
 
+  std::optional<std::vector<ShellWindow>> TakePressView() {
+    const std::lock_guard lock(mutex_);
+    std::optional<std::vector<ShellWindow>> view = std::move(pressView_);
+    pressView_.reset();
+    return view;
+  }
+
   bool Present() const { return present_.load(); }
   bool BusConnected() const { return busUp_.load(); }
 
@@ -202,6 +209,10 @@ class ShellClient::Impl final : public ShellReceiverSink {
   void OnActivated(const QDBusMessage& message) override {
     if (message.service() != owner() || message.signature() != QLatin1String("uuu")) return;
     const std::uint32_t action = message.arguments().at(0).toUInt();
+    {
+      const std::lock_guard lock(mutex_);
+      pressView_ = windows_;
+    }
     Notify([action](const Listener& l) { if (l.activated) l.activated(action); });
   }
 
@@ -266,6 +277,7 @@ class ShellClient::Impl final : public ShellReceiverSink {
 
   mutable std::mutex mutex_;  // guards the list, its serial and the owner
   std::vector<ShellWindow> windows_;
+  std::optional<std::vector<ShellWindow>> pressView_;  // windows_ when the last press came
   std::uint32_t serial_ = 0;
   bool haveSerial_ = false;
   QString owner_;
@@ -306,6 +318,9 @@ ShellClient::~ShellClient() = default;
 bool ShellClient::Present() const { return impl_->Present(); }
 bool ShellClient::BusConnected() const { return impl_->BusConnected(); }
 std::vector<ShellWindow> ShellClient::Windows() const { return impl_->Windows(); }
+std::optional<std::vector<ShellWindow>> ShellClient::TakePressView() {
+  return impl_->TakePressView();
+}
 bool ShellClient::Refresh() { return impl_->Refresh(); }
 bool ShellClient::Activate(std::uint32_t id) { return impl_->BoolCall("Activate", id).value_or(false); }
 bool ShellClient::Minimize(std::uint32_t id) { return impl_->BoolCall("Minimize", id).value_or(false); }

@@ -80,6 +80,10 @@ class ShellClient {
 
   // The window list as last received, in the order the windows were made.
   std::vector<ShellWindow> Windows() const;
+  // The window list as it was when the last press arrived (the Shell sends it ahead of
+  // the press), once: nothing until the next press. A press the Shell carried out at once
+  // changes the list right after; its decision is taken on the list before it.
+  std::optional<std::vector<ShellWindow>> TakePressView();
   // Reads the window list (one round trip). False when the extension does not answer.
   bool Refresh();
 

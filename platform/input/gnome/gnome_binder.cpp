@@ -1,8 +1,17 @@
 #include "platform/input/gnome/gnome_binder.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/input/gnome/accelerator.h"
 
 namespace quarvel::platform::input {
+
+namespace {
+
+constexpr std::uint32_t kUnknownTarget = 0xFFFFFFFF;
+
+}  // namespace
 
 std::string HolderText(const gnome::Holder& holder) {
   switch (holder.kind) {
@@ -54,7 +63,7 @@ std::string GnomeBinder::TakenBy(const CaptureKey& key) {
   if (accelerator.empty()) return "";
   {
     const std::lock_guard lock(mutex_);
-    if (actionOfKey_.contains(key.index)) return "";  // held by Quarvel itself
+    if (grabOfKey_.contains(key.index)) return "";  // held by Quarvel itself
   }
   const std::optional<gnome::Holder> holder = client_->HolderOf(accelerator);
   return holder ? HolderText(*holder) : "";
@@ -71,7 +80,7 @@ ChangeResult GnomeBinder::Bind(const CaptureKey& key) {
   if (accelerator.empty()) return ChangeResult::Unnamed;
   {
     const std::lock_guard lock(mutex_);
-    if (actionOfKey_.contains(key.index)) return ChangeResult::Done;
+    if (grabOfKey_.contains(key.index)) return ChangeResult::Done;
   }
   const std::optional<gnome::GrabResult> grab = client_->Grab(accelerator);
   if (!grab) return ChangeResult::Failed;
@@ -80,7 +89,7 @@ ChangeResult GnomeBinder::Bind(const CaptureKey& key) {
                                                            : ChangeResult::Taken;
   }
   const std::lock_guard lock(mutex_);
-  actionOfKey_[key.index] = grab->action;
+  grabOfKey_[key.index] = Grab{grab->action, 0};
   keyOfAction_[grab->action] = key.index;
   return ChangeResult::Done;
 }
@@ -89,17 +98,38 @@ ChangeResult GnomeBinder::Unbind(const CaptureKey& key) {
   std::uint32_t action = 0;
   {
     const std::lock_guard lock(mutex_);
-    const auto held = actionOfKey_.find(key.index);
-    if (held == actionOfKey_.end()) return ChangeResult::Done;
-    action = held->second;
+    const auto held = grabOfKey_.find(key.index);
+    if (held == grabOfKey_.end()) return ChangeResult::Done;
+    action = held->second.action;
   }
   // False from the extension means the grab is no longer there (the extension restarted
   // meanwhile): not held either way.
   if (!client_->Ungrab(action)) return ChangeResult::Failed;
   const std::lock_guard lock(mutex_);
-  actionOfKey_.erase(key.index);
+  grabOfKey_.erase(key.index);
   keyOfAction_.erase(action);
   return ChangeResult::Done;
+}
+
+void GnomeBinder::PlanSwitches(std::span<const std::uint32_t> targets) {
+  std::vector<std::pair<int, Grab>> changes;  // key index, grab with its new target
+  {
+    const std::lock_guard lock(mutex_);
+    for (const auto& [index, grab] : grabOfKey_) {
+      const auto slot = static_cast<std::size_t>(index);
+      const std::uint32_t wanted = slot < targets.size() ? targets[slot] : 0;
+      if (wanted != grab.target) changes.push_back({index, Grab{grab.action, wanted}});
+    }
+  }
+  for (const auto& [index, change] : changes) {
+    // Unanswered, the target is unknown: a value no window has, so the next plan sends it.
+    const bool set = client_->SetTarget(change.action, change.target).value_or(false);
+    const std::lock_guard lock(mutex_);
+    const auto held = grabOfKey_.find(index);
+    if (held != grabOfKey_.end() && held->second.action == change.action) {
+      held->second.target = set ? change.target : kUnknownTarget;
+    }
+  }
 }
 
 void GnomeBinder::OnActivated(std::uint32_t action) {
@@ -111,7 +141,7 @@ void GnomeBinder::OnActivated(std::uint32_t action) {
 void GnomeBinder::OnPresence(bool present) {
   const std::lock_guard lock(mutex_);
   // Whichever way: the Shell dropped the grabs of the extension that went.
-  actionOfKey_.clear();
+  grabOfKey_.clear();
   keyOfAction_.clear();
   if (present && events_ != nullptr) events_->Lost();
 }

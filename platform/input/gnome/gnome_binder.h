@@ -4,7 +4,9 @@
 // grab's owner alone; its release still reaches the focused window.
 //
 // A chord one of GNOME's keybindings or another program holds cannot be grabbed: Taken,
-// and TakenBy names the holder. When the extension goes (disabled, the screen locked) the
+// and TakenBy names the holder. A grab can carry the window its press would switch to
+// (PlanSwitches): the Shell then activates it on the press at once, as it does for its own
+// shortcuts, and reports the press after; the engine's own switch finds the same window. When the extension goes (disabled, the screen locked) the
 // Shell drops every grab; when it comes back, Lost() has them made anew. If Quarvel ends
 // without releasing its grabs, even killed, the extension releases them once Quarvel's
 // bus connection closes.
@@ -33,8 +35,14 @@ class GnomeBinder final : public Binder {
   std::string TakenBy(const CaptureKey& key) override;
   void Apply(std::span<const ChordChange> changes, std::span<ChangeResult> results) override;
   void Stop() override;
+  void PlanSwitches(std::span<const std::uint32_t> targets) override;
 
  private:
+  struct Grab {
+    std::uint32_t action = 0;
+    std::uint32_t target = 0;  // the window the Shell activates on the press; 0: none
+  };
+
   ChangeResult Bind(const CaptureKey& key);
   ChangeResult Unbind(const CaptureKey& key);
   void OnActivated(std::uint32_t action);
@@ -44,7 +52,7 @@ class GnomeBinder final : public Binder {
   int subscription_ = 0;
   std::mutex mutex_;  // guards what follows: Apply and the client's thread both use it
   BinderEvents* events_ = nullptr;
-  std::map<int, std::uint32_t> actionOfKey_;  // key index -> the grab's action
+  std::map<int, Grab> grabOfKey_;  // key index -> its grab
   std::map<std::uint32_t, int> keyOfAction_;
 };
 

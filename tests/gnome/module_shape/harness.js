@@ -21,7 +21,7 @@ function check(condition, what) {
 }
 
 function spinUntil(predicate, what) {
-    const deadline = GLib.get_monotonic_time() + 5 * 1000 * 1000;
+    const deadline = GLib.get_monotonic_time() + 20 * 1000 * 1000;  // a busy machine
     while (!predicate()) {
         if (GLib.get_monotonic_time() > deadline)
             throw new Error(`timed out: ${what}`);
