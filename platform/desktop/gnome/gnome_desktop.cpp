@@ -55,7 +55,7 @@ void GnomeDesktop::SetOnChange(std::function<void()> onChange) {
 }
 
 bool GnomeDesktop::Sync() {
-  std::optional<std::vector<ShellWindow>> press = client_->TakePressView();
+  std::optional<PressView> press = client_->TakePressView();
   const std::lock_guard lock(pressMutex_);
   pressView_ = std::move(press);
   return client_->BusConnected();
@@ -69,7 +69,7 @@ void GnomeDesktop::CatchUp() {
 std::vector<ShellWindow> GnomeDesktop::Windows() const {
   {
     const std::lock_guard lock(pressMutex_);
-    if (pressView_) return *pressView_;
+    if (pressView_) return pressView_->windows;
   }
   return client_->Windows();
 }
@@ -161,7 +161,16 @@ bool GnomeDesktop::PostMsg(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPA
 }
 
 bool GnomeDesktop::SwitchToProgram(pm::HSWITCH hswitch) {
-  return Find(hswitch).has_value() && client_->Activate(hswitch);
+  if (!Find(hswitch)) return false;
+  {
+    // The Shell switched there on the press itself: once is enough.
+    const std::lock_guard lock(pressMutex_);
+    if (pressView_ && pressView_->activated == hswitch) {
+      pressView_->activated = 0;
+      return true;
+    }
+  }
+  return client_->Activate(hswitch);
 }
 
 }  // namespace quarvel::platform::gnome

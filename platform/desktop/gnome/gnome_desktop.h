@@ -12,7 +12,8 @@
 // the Shell. It takes the list as it was at the press that came last, when one came since:
 // the Shell may have carried that press's switch out already (see GnomeBinder), and the
 // press is decided on the windows as they were when it was made. Queries answer from that
-// list until CatchUp() or the next Sync(). A count query takes a snapshot that the contents
+// list until CatchUp() or the next Sync(), and the switch to the window the Shell has
+// activated already asks nothing more of it. A count query takes a snapshot that the contents
 // query answers. While the extension is not enabled the list is empty and every action
 // fails.
 #pragma once
@@ -82,7 +83,7 @@ class GnomeDesktop final : public Desktop, public DesktopWatch {
   std::function<void()> onChange_;
   std::vector<ShellWindow> snapshot_;  // taken by the latest count query
   mutable std::mutex pressMutex_;      // Sync on the capture's thread, queries on any
-  std::optional<std::vector<ShellWindow>> pressView_;
+  std::optional<PressView> pressView_;
 };
 
 // The switch entry of a window: its id, visibility, jumpable, the title cut to fit.

@@ -178,9 +178,9 @@ class ShellClient::Impl final : public ShellReceiverSink {
     return windows_;
   }
 
-  std::optional<std::vector<ShellWindow>> TakePressView() {
+  std::optional<PressView> TakePressView() {
     const std::lock_guard lock(mutex_);
-    std::optional<std::vector<ShellWindow>> view = std::move(pressView_);
+    std::optional<PressView> view = std::move(pressView_);
     pressView_.reset();
     return view;
   }
@@ -211,7 +211,7 @@ class ShellClient::Impl final : public ShellReceiverSink {
     const std::uint32_t action = message.arguments().at(0).toUInt();
     {
       const std::lock_guard lock(mutex_);
-      pressView_ = windows_;
+      pressView_ = PressView{windows_, message.arguments().at(2).toUInt()};
     }
     Notify([action](const Listener& l) { if (l.activated) l.activated(action); });
   }
@@ -277,7 +277,7 @@ class ShellClient::Impl final : public ShellReceiverSink {
 
   mutable std::mutex mutex_;  // guards the list, its serial and the owner
   std::vector<ShellWindow> windows_;
-  std::optional<std::vector<ShellWindow>> pressView_;  // windows_ when the last press came
+  std::optional<PressView> pressView_;  // windows_ when the last press came
   std::uint32_t serial_ = 0;
   bool haveSerial_ = false;
   QString owner_;
@@ -318,7 +318,7 @@ ShellClient::~ShellClient() = default;
 bool ShellClient::Present() const { return impl_->Present(); }
 bool ShellClient::BusConnected() const { return impl_->BusConnected(); }
 std::vector<ShellWindow> ShellClient::Windows() const { return impl_->Windows(); }
-std::optional<std::vector<ShellWindow>> ShellClient::TakePressView() {
+std::optional<PressView> ShellClient::TakePressView() {
   return impl_->TakePressView();
 }
 bool ShellClient::Refresh() { return impl_->Refresh(); }

@@ -51,6 +51,13 @@ struct Holder {
   std::string name;
 };
 
+// The window list as it was when a press arrived, and the window the Shell activated on
+// that press (0: none).
+struct PressView {
+  std::vector<ShellWindow> windows;
+  std::uint32_t activated = 0;
+};
+
 struct GrabResult {
   std::uint32_t action = 0;  // 0: not grabbed, see `holder`
   Holder holder;
@@ -83,7 +90,7 @@ class ShellClient {
   // The window list as it was when the last press arrived (the Shell sends it ahead of
   // the press), once: nothing until the next press. A press the Shell carried out at once
   // changes the list right after; its decision is taken on the list before it.
-  std::optional<std::vector<ShellWindow>> TakePressView();
+  std::optional<PressView> TakePressView();
   // Reads the window list (one round trip). False when the extension does not answer.
   bool Refresh();
 
