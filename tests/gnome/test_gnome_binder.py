@@ -120,7 +120,7 @@ class GnomeBinder(unittest.TestCase):
         self.assertEqual(self.gnome.extensions_command("disable", UUID).returncode, 0)
         wait_for(lambda: not self.gnome.has_owner("org.quarvel.Shell"), "the extension to stop")
         self.assertTrue(self.reaches_target(CTRL, ALT, J), "disable() released the grab")
-        self.assertEqual(check.bind(6, CTRL_ALT_K), "failed", "nothing to grab with")
+        self.assertEqual(check.bind(6, CTRL_ALT_K), "deferred", "nothing to grab with")
         self.assertEqual(self.gnome.extensions_command("enable", UUID).returncode, 0)
         check.wait_event("lost")
         self.assertEqual(check.bind(5, CTRL_ALT_J), "done")

@@ -40,9 +40,11 @@ class GnomeResident(unittest.TestCase):
     def press(self, *keys):
         self.gnome.chord(CTRL, SHIFT, *keys)
 
-    def reaches(self, window, key):
-        """Presses Ctrl+Shift+key with `window` focused; true when the key reached it."""
-        self.gnome.focus(window)
+    def reaches(self, window, key, focus=True):
+        """Presses Ctrl+Shift+key with `window` focused (given the focus first unless told
+        not to); true when the key reached it."""
+        if focus:
+            self.gnome.focus(window)
         before = window.presses().count(key)
         self.press(key)
         self.gnome.settle()
@@ -119,6 +121,35 @@ class GnomeResident(unittest.TestCase):
         wait_for(lambda: [self.gnome.windows()[w][4] for w in self.gnome.focused()] == ["Quarvel"],
                  "the main window, a native Wayland window, to have the focus")
         self.assertNotIn(ZERO, alpha.presses())
+
+    def test_a_chord_gnome_holds_stays_with_it_and_is_named_once(self):
+        alpha = self.window("alpha")
+        self.start("--bind", "3e:a=HOTVIEW", "--bind", SCAN_K + ":cs=HOTVIEW")
+        report = ("Alt+F4 is bound by the GNOME shortcut 'Close window' and stays with it; "
+                  "the other hot keys work.")
+        # Said once the profile is read, which is after the keys are first bound.
+        wait_for(lambda: report in self.gnome.quarvel_errors(), "the report")
+        self.assertFalse(self.reaches(alpha, K), "the other key is Quarvel's")
+        self.assertEqual(self.gnome.quarvel_errors().count(report), 1)
+
+    def test_the_extension_switched_off_and_on_again_takes_the_keys_along(self):
+        alpha = self.window("alpha")
+        # Restore-all consumes its key and leaves the focus where it is: nothing to restore.
+        self.start("--bind", SCAN_J + ":cs=RESALL")
+        self.assertFalse(self.reaches(alpha, J))
+        # GNOME does this when the screen locks and when it is unlocked. Meanwhile the
+        # focus stays on alpha: the tests' own hands on the windows go through the extension.
+        enable = lambda: self.gnome.extensions_command("enable", gnome_session.UUID)
+        self.addCleanup(lambda: wait_for(lambda: self.gnome.has_owner("org.quarvel.Shell"),
+                                         "the extension to start"))
+        self.addCleanup(enable)
+        self.gnome.extensions_command("disable", gnome_session.UUID)
+        wait_for(lambda: not self.gnome.has_owner("org.quarvel.Shell"), "the extension to stop")
+        self.assertTrue(self.reaches(alpha, J, focus=False), "no grab outlives the extension")
+        enable()
+        wait_for(lambda: self.gnome.has_owner("org.quarvel.Shell"), "the extension to start")
+        wait_for(lambda: not self.reaches(alpha, J, focus=False), "quarvel to grab the key again")
+        self.assertNotIn("refused", self.gnome.quarvel_errors())
 
     def test_every_chord_passes_once_quarvel_has_ended(self):
         alpha = self.window("alpha")

@@ -71,6 +71,12 @@ std::string GnomeBinder::TakenBy(const CaptureKey& key) {
 
 void GnomeBinder::Apply(std::span<const ChordChange> changes, std::span<ChangeResult> results) {
   for (std::size_t i = 0; i < changes.size() && i < results.size(); ++i) {
+    // While the extension is away (switched off, the screen locked) nothing can change;
+    // when it is back, Lost() has everything bound anew.
+    if (!client_->Present()) {
+      results[i] = ChangeResult::Deferred;
+      continue;
+    }
     results[i] = changes[i].bind ? Bind(changes[i].key) : Unbind(changes[i].key);
   }
 }

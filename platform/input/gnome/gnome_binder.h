@@ -9,7 +9,7 @@
 // shortcuts, and reports the press after; the engine's own switch finds the same window. When the extension goes (disabled, the screen locked) the
 // Shell drops every grab; when it comes back, Lost() has them made anew. If Quarvel ends
 // without releasing its grabs, even killed, the extension releases them once Quarvel's
-// bus connection closes.
+// bus connection closes. While the extension is away every change is Deferred.
 #pragma once
 
 #include <cstdint>
