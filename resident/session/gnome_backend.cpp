@@ -40,7 +40,8 @@ class GnomeBackend final : public BindingSyncBackend {
   void ActivateOwnWindow(const std::string& title) override {
     platform::gnome::GnomeDesktop* desktop = Gnome(nullptr);
     if (desktop == nullptr) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // A first show can take a while: the window is made then.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
       desktop->Refresh();
       // Qt names the program's Wayland windows by its desktop file: quarvel.

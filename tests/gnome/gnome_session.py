@@ -311,6 +311,19 @@ class GnomeSession:
             raise AssertionError("quarvel ended: " + self.quarvel_errors())
         return self.quarvel
 
+    def holder(self, accelerator):
+        """Who holds the chord, as the extension tells: "quarvel" for a grab of a client of
+        the extension (quarvel's), "" for nobody."""
+        result = self.gdbus("call", "--session", "--dest", "org.quarvel.Shell", "--object-path",
+                            "/org/quarvel/Shell", "--method",
+                            "org.quarvel.Shell1.AcceleratorHolder", accelerator)
+        return result.stdout.split("'")[1] if "'" in result.stdout else None
+
+    def wait_grabbed(self, *accelerators):
+        for accelerator in accelerators:
+            wait_for(lambda: self.holder(accelerator) == "quarvel", accelerator + " grabbed",
+                     timeout=6 * TIMEOUT)
+
     def quarvel_errors(self):
         return self.log_text("quarvel.err")
 

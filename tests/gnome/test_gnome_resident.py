@@ -14,6 +14,7 @@ from gnome_session import CTRL, SHIFT, TIMEOUT, wait_for
 
 J, K, L, H, ZERO = 36, 37, 38, 35, 11  # evdev codes
 SCAN_J, SCAN_K, SCAN_L = "24", "25", "26"
+GRAB_J, GRAB_K = "<Control><Shift>0x2c", "<Control><Shift>0x2d"
 
 
 class GnomeResident(unittest.TestCase):
@@ -30,11 +31,13 @@ class GnomeResident(unittest.TestCase):
         self.addCleanup(lambda: window.process.poll() is None and window.close())
         return window
 
-    def start(self, *profile, letters=("h",)):
-        """Writes the profile and starts quarvel (hidden unless told otherwise)."""
+    def start(self, *profile, letters=("h",), grabbed=(GRAB_J,)):
+        """Writes the profile, starts quarvel (hidden unless told otherwise) and waits until
+        the `grabbed` chords are: the profile is read after the first keys are bound."""
         self.gnome.profile(*profile)
         quarvel = self.gnome.start_quarvel(*letters)
         self.addCleanup(lambda: quarvel.poll() is None and self.gnome.stop_quarvel())
+        self.gnome.wait_grabbed(*grabbed)
         return quarvel
 
     def press(self, *keys):
@@ -104,7 +107,7 @@ class GnomeResident(unittest.TestCase):
 
     def test_a_change_made_with_qvsetup_works_at_once(self):
         alpha, beta = self.window("alpha"), self.window("beta")
-        self.start("--session", "0=nothing")
+        self.start("--session", "0=nothing", grabbed=())
         self.assertTrue(self.reaches(alpha, J), "not bound yet")
         subprocess.run([os.path.join(gnome_session.BIN, "qvsetup"), "Ctrl+Shift+J", "beta",
                         "/Partial"], env=self.gnome.quarvel_env(), check=True,
@@ -114,17 +117,26 @@ class GnomeResident(unittest.TestCase):
 
     def test_the_view_key_brings_the_hidden_main_window_forward(self):
         alpha = self.window("alpha")
-        self.start("--session", "0=nothing")
+        self.start("--session", "0=nothing", grabbed=())
         self.assertNotIn("Quarvel", [s[4] for s in self.gnome.windows().values()], "hidden")
         self.gnome.focus(alpha)
-        self.press(ZERO)  # the built-in view key
-        wait_for(lambda: [self.gnome.windows()[w][4] for w in self.gnome.focused()] == ["Quarvel"],
-                 "the main window, a native Wayland window, to have the focus")
+        main_focused = lambda: [self.gnome.windows()[w][4] for w in self.gnome.focused()] == [
+            "Quarvel"]
+        # A view key pressed before the main window is registered with the hook is lost (a
+        # slow start, under the sanitizers): pressed again until the window comes.
+        deadline = time.monotonic() + 6 * TIMEOUT
+        while not main_focused():
+            self.assertLess(time.monotonic(), deadline, "the main window never got the focus")
+            self.press(ZERO)  # the built-in view key
+            try:
+                wait_for(main_focused, "the main window, a native Wayland window", timeout=1.0)
+            except AssertionError:
+                pass
         self.assertNotIn(ZERO, alpha.presses())
 
     def test_a_chord_gnome_holds_stays_with_it_and_is_named_once(self):
         alpha = self.window("alpha")
-        self.start("--bind", "3e:a=HOTVIEW", "--bind", SCAN_K + ":cs=HOTVIEW")
+        self.start("--bind", "3e:a=HOTVIEW", "--bind", SCAN_K + ":cs=HOTVIEW", grabbed=(GRAB_K,))
         report = ("Alt+F4 is bound by the GNOME shortcut 'Close window' and stays with it; "
                   "the other hot keys work.")
         # Said once the profile is read, which is after the keys are first bound.

@@ -87,11 +87,15 @@ class ShellClient::Impl final : public ShellReceiverSink {
       connection_.disconnect("org.freedesktop.DBus", "/org/freedesktop/DBus",
                              "org.freedesktop.DBus", "NameOwnerChanged", receiver_,
                              SLOT(nameOwnerChanged(QString, QString, QString)));
-      // Destroyed on its own thread, once that thread's loop has ended.
-      receiver_->deleteLater();
+      // Its timer is stopped on its own thread; the receiver goes once that thread has
+      // ended (also when the program's application has gone before the client).
+      if (thread_.isRunning()) {
+        QMetaObject::invokeMethod(receiver_, "stopChecks", Qt::BlockingQueuedConnection);
+      }
     }
     thread_.quit();
     thread_.wait();
+    delete receiver_;
     QDBusConnection::disconnectFromBus(connectionName_);
   }
 
@@ -300,6 +304,8 @@ void ShellReceiver::nameOwnerChanged(const QString& name, const QString&, const 
 }
 
 void ShellReceiver::startChecks() { checks_.start(); }
+
+void ShellReceiver::stopChecks() { checks_.stop(); }
 
 std::shared_ptr<ShellClient> ShellClient::Connect(std::string* error) {
   if (QCoreApplication::instance() == nullptr) {

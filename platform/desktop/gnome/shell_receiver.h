@@ -23,12 +23,14 @@ class ShellReceiver final : public QObject {
 
  public:
   explicit ShellReceiver(ShellReceiverSink& sink);
+  ~ShellReceiver() override = default;
 
  public slots:
   void windowsChanged(const QDBusMessage& message) { sink_.OnWindowsChanged(message); }
   void acceleratorActivated(const QDBusMessage& message) { sink_.OnActivated(message); }
   void nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
   void startChecks();
+  void stopChecks();
 
  private:
   ShellReceiverSink& sink_;
