@@ -39,7 +39,9 @@ class Jobs {
       }
       auto job = std::make_unique<Job>();
       Job* running = job.get();
-      running->thread = std::thread([this, running, dialog, done, bytes = std::move(text)] { Run(*running, dialog, done, bytes); });
+      running->thread = std::thread([this, running, dialog, done, bytes = std::move(text)] {
+        Run(*running, dialog, done, bytes);
+      });
       jobs_[dialog] = std::move(job);
     }
     Reap(finished);
@@ -89,7 +91,8 @@ class Jobs {
       job.ended = true;
     }
     if (platform::win::WinPostMsg(dialog, done, 0, 0) == pm::kFalse && !result.printed) {
-      std::fprintf(stderr, "quarvel: the list of keys could not be printed: %s\n", result.error.c_str());
+      std::fprintf(stderr, "quarvel: the list of keys could not be printed: %s\n",
+                   result.error.c_str());
     }
   }
 

@@ -15,7 +15,9 @@ class SingleInstance {
     kFirst,   // this copy holds the lock and listens
     kWoken,   // another copy runs and has been woken
     kUnanswered,  // another copy holds the lock but took no wake-up within kWakeLimitMs
-    kAlone,   // no channel could be set up (an unsafe folder...): run without one
+    kAlone,   // this copy holds the lock, but cannot listen: later copies cannot wake it
+    kRefused,  // the lock cannot be had (no safe folder, its file cannot be opened): this
+               // copy cannot tell whether another runs, so it must not run
   };
 
   // `display` as in $DISPLAY; ":0", ":0.0" and "unix:0" name the same display.
@@ -34,7 +36,7 @@ class SingleInstance {
   int AcceptWakeUps();
 
   const std::string& SocketPath() const { return socketPath_; }
-  // Why the role is kAlone or kUnanswered.
+  // Why the role is kAlone, kUnanswered or kRefused; names the file or folder.
   const std::string& Problem() const { return problem_; }
 
  private:

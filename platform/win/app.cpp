@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "platform/win/focus_style.h"
 #include "platform/win/message_dispatch.h"
 #include "platform/win/startup_warm_up.h"
 
@@ -34,6 +35,9 @@ pm::HAB WinInitialize(pm::ULONG) {
   // changed as the frame's menu window. Asking the session bus for a global menu first
   // would also cost each start a bus connection before the first window.
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+  // The focus is plain to see in every window (focus_style.h).
+  if (dynamic_cast<FocusVisibleStyle*>(QApplication::style()) == nullptr)
+    QApplication::setStyle(new FocusVisibleStyle);
   StartMessageDispatch();
   return kAnchorBlock;
 }
@@ -49,6 +53,10 @@ pm::BOOL WinTerminate(pm::HAB) {
 pm::HMQ WinCreateMsgQueue(pm::HAB, pm::LONG) { return kQueue; }
 pm::BOOL WinDestroyMsgQueue(pm::HMQ) { return pm::kTrue; }
 
-void WinRunMessageLoop(pm::HAB) { QCoreApplication::exec(); }
+void WinRunMessageLoop(pm::HAB) {
+  // A WM_QUIT delivered in a loop that ran before (a message box at start) ends this one
+  // too, before it starts.
+  if (!QuitDelivered()) QCoreApplication::exec();
+}
 
 }  // namespace quarvel::platform::win

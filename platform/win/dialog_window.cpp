@@ -11,6 +11,7 @@
 #include "platform/win/dialog_controls.h"
 #include "platform/win/frame_window.h"
 #include "platform/win/help_instance.h"
+#include "platform/win/message_dispatch.h"
 #include "platform/win/message_box.h"
 #include "platform/win/messages.h"
 #include "platform/win/module_resources.h"
@@ -139,6 +140,8 @@ pm::ULONG WinProcessDlg(pm::HWND hwnd) {
   Window* window = FindWindow(hwnd);
   if (window == nullptr || window->dialog == nullptr) return pm::DID_ERROR;
   const std::shared_ptr<DialogData> data = window->dialog;
+  // After WM_QUIT a dialog is not run: the program is ending.
+  if (QuitDelivered()) return pm::DID_ERROR;
   if (!data->dismissed) {
     QEventLoop loop;
     data->loop = &loop;
@@ -146,6 +149,10 @@ pm::ULONG WinProcessDlg(pm::HWND hwnd) {
     // Centred over its owner, inside the work area (Qt alone would centre it on the
     // owner's window and leave the manager to push it back onto the screen).
     const Window* owner = FindWindow(window->owner);
+    // A template may ask to keep its size (property fixedSize): then its window cannot
+    // be resized or maximized.
+    if (widget->property("fixedSize").toBool())
+      widget->setFixedSize(widget->size().expandedTo(widget->minimumSizeHint()));
     PlaceInWorkArea(widget, owner == nullptr || owner->widget == nullptr ? nullptr : owner->widget->window(),
                     Placement::kCenteredOn);
     widget->show();

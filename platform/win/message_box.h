@@ -13,4 +13,8 @@ namespace quarvel::platform::win {
 pm::ULONG WinMessageBox(pm::HWND parent, pm::HWND owner, const char* text, const char* caption,
                         pm::ULONG windowId, pm::ULONG style);
 
+// Closes the message box with `windowId` that `owner` owns, when one is open, as if its
+// escape button had been pressed: for a notice whose cause has gone meanwhile.
+void WinDismissMessageBox(pm::HWND owner, pm::ULONG windowId);
+
 }  // namespace quarvel::platform::win

@@ -9,6 +9,9 @@
 #ifdef QUARVEL_HAVE_GNOME
 #include "resident/session/gnome_backend.h"
 #endif
+#ifdef QUARVEL_HAVE_KDE
+#include "resident/session/kde_backend.h"
+#endif
 
 namespace quarvel::resident {
 
@@ -30,6 +33,10 @@ std::span<const BackendEntry> WaylandBackends() {
       // GNOME Shell, through Quarvel's Shell extension.
       {"gnome", GnomeWaylandSession, OpenGnomeBackend, kGnomeExtensionString,
        kGnomeExtensionNoX11String},
+#endif
+#ifdef QUARVEL_HAVE_KDE
+      // KDE Plasma: KWin's windows, binding sync with KGlobalAccel.
+      {"kde", KdeSession, OpenKdeBackend},
 #endif
 #ifdef QUARVEL_HAVE_WLROOTS
       // sway (binding sync over its IPC) and other wlroots compositors (windows, no keys).

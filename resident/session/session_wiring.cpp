@@ -33,8 +33,8 @@ std::string SessionDesktop() {
 void ReportMissingBackEnd(const std::string& why) {
   Say(SessionDesktop() + " does not let other programs list and switch its windows (" + why +
       ").");
-  Say("Quarvel has back ends for X11, for wlroots compositors such as sway and for GNOME "
-      "Shell (with Quarvel's extension); the one for KDE (KWin scripting) is not built yet.");
+  Say("Quarvel has back ends for X11, for KDE Plasma, for GNOME Shell (with Quarvel's "
+      "extension) and for wlroots compositors such as sway.");
   if (EnvironmentSet("DISPLAY")) {
     Say("using X11 (Xwayland): only X11 programs are seen, and hot keys work only while an "
         "X11 program has the focus.");

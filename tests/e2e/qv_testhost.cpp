@@ -37,9 +37,9 @@ std::atomic<bool> desktopGone{false};
 
 int main(int argc, char** argv) {
   const sigset_t signals = testing::BlockHostSignals();
+  // As quarvel's own: back ends that talk D-Bus (KDE Plasma) need one.
+  QCoreApplication application(argc, argv);
   std::unique_ptr<resident::SessionWiring> wiring = resident::SessionWiring::Choose();
-  // After the choice, as in quarvel: the GNOME back end's session-bus client needs one.
-  QCoreApplication app(argc, argv);
 
   testing::PrintingPoster poster(kMainWindow, [] { platform::ShutdownSystem(); });
   pm::HMODULE resources = 0;

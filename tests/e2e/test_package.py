@@ -69,11 +69,15 @@ class Package(unittest.TestCase):
         self.assertEqual(faults, [], report.stdout)
 
     def test_desktop_entries_and_metainfo_validate(self):
-        for entry in ("usr/share/applications/quarvel.desktop", "etc/xdg/autostart/quarvel.desktop"):
+        for entry in ("usr/share/applications/quarvel.desktop", "etc/xdg/autostart/quarvel.desktop",
+                      "usr/share/applications/quarvel-kwin.desktop"):
             checked = run("desktop-file-validate", self.path(entry))
             self.assertEqual((checked.returncode, checked.stdout), (0, ""), entry)
             with open(self.path(entry)) as f:
                 self.assertIn("\nIcon=quarvel\n", f.read())
+        # KWin grants its window list to the program this entry names by its absolute path.
+        with open(self.path("usr/share/applications/quarvel-kwin.desktop")) as f:
+            self.assertIn("\nExec=/usr/bin/quarvel\n", f.read())
         metainfo = glob.glob(self.path("usr/share/metainfo/*.metainfo.xml"))
         self.assertEqual(len(metainfo), 1)
         checked = run("appstreamcli", "validate", "--no-net", "--explain", metainfo[0])

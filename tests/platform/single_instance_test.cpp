@@ -165,6 +165,36 @@ TEST_F(SingleInstanceTest, AFirstCopyThatDoesNotAnswerEndsTheSecondWithinItsLimi
                                     : "the second copy did not report an unanswered first copy");
 }
 
+// When the lock file cannot be opened there is no telling whether a copy runs: the claim
+// must not let a copy run unchecked, or two would run. The refusal names the file.
+TEST_F(SingleInstanceTest, ALockFileThatCannotBeOpenedNeverLetsTwoCopiesRun) {
+  const std::string lock = folder_ + "/HOTKEYSEM-:5.lock";
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    bool rootOpensIt;  // root opens a file of mode 000 all the same
+  } cases[] = {
+      {"a symbolic link", [&] { std::filesystem::create_symlink(folder_ + "/elsewhere", lock); }, false},
+      {"mode 000", [&] { ::close(::open(lock.c_str(), O_CREAT | O_RDWR, 0000)); }, true},
+      {"a folder in its place", [&] { std::filesystem::create_directory(lock); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(lock);
+    c.spoil();
+    SingleInstance first(":5");
+    SingleInstance second(":5");
+    const Role roles[] = {first.Claim(), second.Claim()};
+    int running = 0;
+    for (const Role role : roles) running += role == Role::kFirst || role == Role::kAlone ? 1 : 0;
+    EXPECT_LE(running, 1) << "two copies would run";
+    if (c.rootOpensIt && ::geteuid() == 0) continue;
+    EXPECT_EQ(roles[0], Role::kRefused);
+    EXPECT_NE(first.Problem().find(lock), std::string::npos) << first.Problem();
+  }
+  std::filesystem::remove_all(lock);
+}
+
 class ChannelFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {

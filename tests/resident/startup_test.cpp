@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QWidget>
 #include <cstring>
+#include <filesystem>
 
 #include "hook/engine/qvhook.h"
 #include "platform/system/modules_testing.h"
@@ -145,6 +146,20 @@ TEST_F(ResidentTest, ASecondCopyWakesTheFirstAndEnds) {
   EXPECT_FALSE(Start({}));
   EXPECT_EQ(hook_.installs, 0);
   EXPECT_EQ(first.AcceptWakeUps(), 1);
+}
+
+// A lock file that cannot be opened (here a folder in its place) leaves no way to tell
+// whether a copy runs: the program does not start, and says which file is in the way.
+TEST_F(ResidentTest, ALockFileThatCannotBeOpenedStopsTheStartAndIsNamed) {
+  const std::string lock = folder_ + "/run/HOTKEYSEM-:0.lock";
+  ASSERT_TRUE(std::filesystem::create_directory(lock));
+  EXPECT_FALSE(Start({}));
+  EXPECT_EQ(hook_.installs, 0);
+  const auto boxes = platform::win::testing::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("Quarvel cannot start"), std::string::npos) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find(lock), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[0].style & pm::MB_ERROR, pm::MB_ERROR);
 }
 
 TEST_F(ResidentTest, AWakeUpShowsTheHiddenWindow) {

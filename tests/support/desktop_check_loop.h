@@ -3,13 +3,15 @@
 // change the desktop between two calls. The same commands serve every back end:
 //
 //   list             -> "entry <hwnd> <visibility> <jump> <fl> <title in hex>"..., "end"
+//   all              -> the same, from the whole-list read instead of the 256-entry block
 //   pos HWND         -> "pos <ok> <fl>"
 //   show HWND        -> "show <ok>"
 //   post HWND CMD    -> "post <ok>"          (WM_SYSCOMMAND with CMD, hex)
 //   switch HWND      -> "switch <ok>"
 //   active           -> "active <hwnd>"
 //   press            -> "press"              (a new key press: nothing fetched before is reused)
-// Numbers are hex.
+// Numbers are hex. A back end's own commands, with the two numbers that may follow them,
+// go to `extra`, which answers true when it knew the command.
 #pragma once
 
 #include <cstdio>
@@ -17,14 +19,20 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/desktop.h"
 #include "platform/pm/messages.h"
 
 namespace quarvel::testing {
 
-inline int RunDesktopCheck(platform::Desktop& desktop, const std::function<void()>& press) {
+using ExtraCheckCommand =
+    std::function<bool(const std::string& command, pm::ULONG first, pm::ULONG second)>;
+
+inline int RunDesktopCheck(platform::Desktop& desktop, const std::function<void()>& press,
+                           const ExtraCheckCommand& extra = {}) {
   static pm::SWBLOCK block;
+  std::vector<pm::SWENTRY> whole;
   std::string line;
   while (std::getline(std::cin, line)) {
     std::istringstream in(line);
@@ -32,11 +40,16 @@ inline int RunDesktopCheck(platform::Desktop& desktop, const std::function<void(
     pm::ULONG hwnd = 0;
     pm::ULONG argument = 0;
     in >> command >> std::hex >> hwnd >> argument;
-    if (command == "list") {
-      const pm::ULONG count = desktop.QuerySwitchList(nullptr, 0);
-      desktop.QuerySwitchList(&block, pm::SwitchBlockBytes(count));
-      for (pm::ULONG i = 0; i < block.cswentry; ++i) {
-        const pm::SWCNTRL& entry = block.aswentry[i].swctl;
+    if (command == "list" || command == "all") {
+      if (command == "list") {
+        const pm::ULONG count = desktop.QuerySwitchList(nullptr, 0);
+        desktop.QuerySwitchList(&block, pm::SwitchBlockBytes(count));
+        whole.assign(block.aswentry, block.aswentry + block.cswentry);
+      } else {
+        desktop.ReadSwitchList(whole);
+      }
+      for (const pm::SWENTRY& listed : whole) {
+        const pm::SWCNTRL& entry = listed.swctl;
         pm::SWP swp{};
         desktop.QueryWindowPos(entry.hwnd, &swp);
         std::printf("entry %x %x %x %x ", entry.hwnd, entry.uchVisibility, entry.fbJump, swp.fl);
@@ -61,7 +74,7 @@ inline int RunDesktopCheck(platform::Desktop& desktop, const std::function<void(
     } else if (command == "press") {
       press();
       std::printf("press\n");
-    } else {
+    } else if (!extra || !extra(command, hwnd, argument)) {
       std::printf("unknown\n");
     }
     std::fflush(stdout);

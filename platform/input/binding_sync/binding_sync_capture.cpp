@@ -230,8 +230,8 @@ class BindingSyncThread final : public BinderEvents {
   }
 
   void Rebind() {
-    // Synced first: the changes it brings in count as the ones this rebinding follows.
-    if (options_.desktop != nullptr) options_.desktop->Sync();
+    // Caught up first: what it brings in counts as what this rebinding follows.
+    if (options_.desktop != nullptr) options_.desktop->CatchUp();
     std::int64_t changedAt = changedAt_.exchange(0);
     if (deferred_) return;  // Ready() brings the next try
     BoundKeys wanted{};
