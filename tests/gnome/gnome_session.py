@@ -423,3 +423,41 @@ class BinderCheck:
         self.process.stdin.close()
         self.reader.join(TIMEOUT)
         self.process.stdout.close()
+
+
+def serve():
+    """A session for a test program in another language (the binder contract, in C++):
+    prints "env NAME=VALUE" for what a client needs, then "ready"; then answers "ok" to
+    each command on standard input, and ends the session when the input ends:
+
+      chord CODE...                 presses evdev codes, releases them in reverse
+      set SCHEMA KEY VALUE          a setting (VALUE is the rest of the line)
+      disable | enable              Quarvel's extension, until its bus name has gone or come
+    """
+    session = GnomeSession()
+    try:
+        # The first keys of the tool's keyboard can be lost: warmed up on a window.
+        session.window("warm-up").close()
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY"):
+            print("env %s=%s" % (name, session.env[name]))
+        print("ready", flush=True)
+        for line in sys.stdin:
+            words = line.split(None, 3)
+            if not words:
+                continue
+            if words[0] == "chord":
+                session.chord(*(int(code) for code in line.split()[1:]))
+            elif words[0] == "set":
+                session.gsettings("set", words[1], words[2], words[3].strip())
+            elif words[0] in ("disable", "enable"):
+                session.extensions_command(words[0], UUID)
+                present = words[0] == "enable"
+                wait_for(lambda: session.has_owner("org.quarvel.Shell") == present,
+                         "the extension to " + ("start" if present else "stop"))
+            print("ok", flush=True)
+    finally:
+        session.close()
+
+
+if __name__ == "__main__" and sys.argv[1:] == ["--serve"]:
+    serve()

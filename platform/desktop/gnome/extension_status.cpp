@@ -6,6 +6,7 @@
 #include <QDBusVariant>
 #include <QVariantMap>
 
+#include "platform/desktop/gnome/session_bus.h"
 #include "platform/desktop/gnome/shell_client.h"
 
 #include <cstdlib>
@@ -94,7 +95,7 @@ ExtensionStatus QueryExtensionStatus() {
   // A connection of its own, opened and closed here: this runs before the program's Qt
   // application exists, to choose the back end.
   static const QString kName = QStringLiteral("quarvel-gnome-extension-status");
-  ExtensionStatus status = QueryOver(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kName));
+  ExtensionStatus status = QueryOver(ConnectSessionBus(kName));
   QDBusConnection::disconnectFromBus(kName);
   return status;
 }

@@ -53,7 +53,7 @@ class GnomeDesktop final : public Desktop, public DesktopWatch {
   // bus has gone.
   bool Sync() override;
   // Back to the list as last received.
-  void CatchUp();
+  void CatchUp() override;
   std::vector<int> EventFds() override { return {}; }
   bool Dispatch() override { return client_->BusConnected(); }
   // Called on the client's thread whenever the list changes or the extension comes or

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/desktop/gnome/session_bus.h"
 #include "platform/desktop/gnome/shell_receiver.h"
 
 namespace quarvel::platform::gnome {
@@ -76,7 +77,7 @@ class ShellClient::Impl final : public ShellReceiverSink {
  public:
   explicit Impl(const QString& name)
       : connectionName_(name),
-        connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)) {}
+        connection_(ConnectSessionBus(name)) {}
 
   ~Impl() override {
     if (receiver_ != nullptr) {
