@@ -4,6 +4,9 @@ standard error and in its message box, or on standard error alone when started h
 and it keeps running. Once for an extension that is installed but disabled, once for one
 that is not installed at all."""
 
+import os
+import shutil
+import subprocess
 import time
 import unittest
 
@@ -42,6 +45,27 @@ class DisabledExtension(unittest.TestCase):
         for part in ("no hot key can act here", COMMAND, "only after a new login"):
             self.assertIn(part, box)
         self.assertIsNone(self.gnome.quarvel.poll(), "quarvel keeps running")
+
+    @unittest.skipUnless(shutil.which("Xvfb"), "needs Xvfb")
+    def test_with_xwayland_it_goes_on_with_the_x11_programs(self):
+        # An X server standing in for the session's Xwayland.
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24",
+                                 "-nolisten", "tcp"], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(lambda: (xvfb.terminate(), xvfb.wait(), xvfb.stdout.close()))
+        display = ":" + xvfb.stdout.readline().strip()
+        self.gnome.env["DISPLAY"] = display
+        self.addCleanup(self.gnome.env.pop, "DISPLAY")
+        self.gnome.profile("--session", "0=nothing")
+        quarvel = self.gnome.start_quarvel(ready=BOX)
+        self.addCleanup(lambda: quarvel.poll() is None and self.gnome.stop_quarvel())
+        said = self.gnome.quarvel_errors()
+        self.assertIn(COMMAND, said)
+        self.assertIn("using X11 (Xwayland) meanwhile", said)
+        self.assertNotIn("no hot keys", said, "the X11 back end runs")
+        box = said[said.index(BOX):]
+        self.assertIn("Quarvel sees only X11 programs here", box)
+        self.assertIn(COMMAND, box)
 
     def test_started_hidden_it_says_it_on_standard_error_only(self):
         said = self.start("h")
