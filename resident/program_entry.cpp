@@ -22,6 +22,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/startup_warm_up.h"
 #include "platform/win/window_pos.h"
+#include "resident/autostart.h"
 #include "resident/end_signals.h"
 #include "resident/main_switch_entry.h"
 #include "resident/main_window_proc.h"
@@ -107,7 +108,7 @@ void ComputeRestoreSize(ResidentState& state) {
 
 void PlaceMainWindow(ResidentState& state) {
   state.startFlags = pm::SWP_SHOW | (HasLetter('n') ? pm::SWP_MINIMIZE : pm::SWP_SIZE | pm::SWP_ZORDER);
-  if (HasLetter('h')) {
+  if (HasLetter('h') || state.autostart) {
     SetMainSwitchEntry(state.frame, state.caption, state.switchHandle, pm::SWL_NOTJUMPABLE,
                        pm::SWL_INVISIBLE);
     FocusNextWindow(state.frame);
@@ -191,10 +192,20 @@ bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
   Run& run = TheRun();
   state = ResidentState{};
   CollectStartupLetters(argc, argv, state.startupLetters, kLetterBytes);
+  // Started by the session: nothing for a user who never set up keys, and nothing on the
+  // screen for the others until they ask for the window; what a box would say goes to
+  // standard error (the session's journal).
+  state.autostart = HasLongOption(argc, argv, kAutostartOption);
+  if (state.autostart) {
+    if (!HaveDefinitions()) return false;
+    SetMessageBoxesShown(false);
+  }
 
   state.hab = WinInitialize(0);
   if (state.hab == 0) {
-    std::fprintf(stderr, "quarvel: cannot reach the X display\n");
+    // One line, and the clean end (exit 0), so that a unit restarting on failure does not
+    // start it again and again.
+    std::fprintf(stderr, "quarvel: %s; ending\n", WinInitializeProblem().c_str());
     return false;
   }
   run.started = true;
@@ -207,8 +218,10 @@ bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
   // end a second copy at once, whatever step of waking the first one it is in.
   const char* display = std::getenv("DISPLAY");
   run.instance = std::make_unique<SingleInstance>(display == nullptr ? "" : display);
-  const SingleInstance::Role role = run.instance->Claim();
-  if (role == SingleInstance::Role::kWoken) return false;
+  // A copy started by the session leaves a running one alone: the user did not ask for its
+  // window (the autostart entry and the user unit may both start one).
+  const SingleInstance::Role role = run.instance->Claim(!state.autostart);
+  if (role == SingleInstance::Role::kWoken || role == SingleInstance::Role::kRunning) return false;
   if (role == SingleInstance::Role::kUnanswered) {
     std::fprintf(stderr, "quarvel: %s; ending\n", run.instance->Problem().c_str());
     return false;
@@ -295,6 +308,7 @@ void FinishResident(HookInstaller& hook) {
   run.instance.reset();  // removes the socket, then lets the lock go
   if (state.resources != 0) platform::DosFreeModule(state.resources);
   state.resources = 0;
+  SetMessageBoxesShown(true);
   run = Run{};
 }
 

@@ -139,6 +139,9 @@ void SessionNameEdited(pm::HWND dialog, KeyDialogState& state) {
   if (state.work[0] == '\0') LoadDialogString(text::kFirstFunctionLabel + code, state.work);
   if (updated) {
     WinSendDlgItemMsg(dialog, control::kFunctionList, pm::LM_SETITEMTEXT, code, reinterpret_cast<pm::MPARAM>(state.work));
+    // The keys bound to the slot say what they do by its name.
+    MarkBoundKeys(dialog);
+    MarkKeyButtons(dialog);
   }
 }
 

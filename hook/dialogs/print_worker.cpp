@@ -9,6 +9,7 @@
 
 #include "platform/system/printer/printer_device.h"
 #include "platform/win/messages.h"
+#include "platform/win/window_table.h"
 
 namespace quarvel::dialogs {
 
@@ -32,10 +33,15 @@ class Jobs {
     {
       const std::lock_guard lock(mutex_);
       const auto found = jobs_.find(dialog);
-      if (found != jobs_.end()) {
-        if (!found->second->ended) return false;
-        finished.push_back(std::move(found->second));  // a result nobody took
-        jobs_.erase(found);
+      if (found != jobs_.end() && !found->second->ended) return false;
+      // Results nobody took: this dialog's, and those of dialogs that have gone.
+      for (auto job = jobs_.begin(); job != jobs_.end();) {
+        if (job->second->ended && (job->first == dialog || !platform::win::WindowExists(job->first))) {
+          finished.push_back(std::move(job->second));
+          job = jobs_.erase(job);
+        } else {
+          ++job;
+        }
       }
       auto job = std::make_unique<Job>();
       Job* running = job.get();

@@ -85,14 +85,10 @@ std::string FindLibrary(const std::string& file, const std::optional<std::vector
   if (test) {
     folders = *test;
   } else {
+    // The build tree has the installed layout, so this one folder serves programs that run
+    // from it as well; no path of the build is compiled in.
     const std::string program = ProgramFolder();
     if (!program.empty()) folders.push_back(program + "/" QUARVEL_MODULE_DIR_FROM_BIN);
-    // The build tree is searched only by programs that run from it: an installed program
-    // never loads a module from a developer's build folder.
-    const std::string buildTree = QUARVEL_BUILD_TREE "/";
-    if (program.compare(0, buildTree.size(), buildTree) == 0) {
-      folders.push_back(QUARVEL_BUILD_MODULE_DIR);
-    }
     // Then the system library path, by the folders the dynamic loader itself would search
     // for a bare name (LD_LIBRARY_PATH first), so that the file found can be checked first.
     if (const char* extra = std::getenv("LD_LIBRARY_PATH")) {  // NOLINT(concurrency-mt-unsafe)
@@ -223,15 +219,12 @@ std::string FindModuleFile(const char* moduleName) {
 std::string FindHelperProgram(const char* name) {
   try {
     if (name == nullptr || std::strchr(name, '/') != nullptr) return {};
+    // The module folder beside the program, as for the modules: the build tree has the
+    // installed layout, so this serves programs that run from it as well.
     const std::string program = ProgramFolder();
-    std::vector<std::string> folders;
-    if (!program.empty()) folders.push_back(program + "/" QUARVEL_MODULE_DIR_FROM_BIN);
-    const std::string buildTree = QUARVEL_BUILD_TREE "/";
-    if (program.compare(0, buildTree.size(), buildTree) == 0) folders.push_back(QUARVEL_BUILD_MODULE_DIR);
-    for (const std::string& folder : folders) {
-      const std::string path = folder + "/" + name;
-      if (::access(path.c_str(), X_OK) == 0) return path;
-    }
+    if (program.empty()) return {};
+    const std::string path = program + "/" QUARVEL_MODULE_DIR_FROM_BIN "/" + name;
+    if (::access(path.c_str(), X_OK) == 0) return path;
   } catch (...) {
   }
   return {};

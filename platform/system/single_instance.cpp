@@ -120,7 +120,7 @@ SingleInstance::~SingleInstance() {
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
-SingleInstance::Role SingleInstance::Claim() {
+SingleInstance::Role SingleInstance::Claim(bool wakeFirst) {
   // Without the lock there is no telling whether another copy runs: running anyway could
   // make two, so the claim fails closed.
   if (lockPath_.empty()) return Role::kRefused;
@@ -138,6 +138,7 @@ SingleInstance::Role SingleInstance::Claim() {
     }
     ::close(lockFd_);
     lockFd_ = -1;
+    if (!wakeFirst) return Role::kRunning;
     if (Wake()) return Role::kWoken;
     // The lock is held, so a copy runs (perhaps stopped or busy): starting a second one
     // would only give two programs fighting over the same keys.

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "platform/win/focus_style.h"
+#include "platform/win/display_probe.h"
 #include "platform/win/message_dispatch.h"
 #include "platform/win/startup_warm_up.h"
 
@@ -18,15 +18,18 @@ char* applicationArgv[] = {applicationName, nullptr};
 QApplication* ownApplication = nullptr;
 constexpr pm::HAB kAnchorBlock = 1;
 constexpr pm::HMQ kQueue = 1;
+std::string initializeProblem;
 
 }  // namespace
+
+const std::string& WinInitializeProblem() { return initializeProblem; }
 
 pm::HAB WinInitialize(pm::ULONG) {
   if (QCoreApplication::instance() == nullptr) {
     // Qt ends the process when it cannot reach the display; answer 0 instead.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
-      return 0;
-    }
+    const DisplayProbe probe;  // held while Qt connects
+    initializeProblem = probe.Problem();
+    if (!initializeProblem.empty()) return 0;
     ownApplication = new QApplication(applicationArgc, applicationArgv);
   }
   // The program ends when its main window's procedure says so, not when a window closes.
@@ -35,9 +38,6 @@ pm::HAB WinInitialize(pm::ULONG) {
   // changed as the frame's menu window. Asking the session bus for a global menu first
   // would also cost each start a bus connection before the first window.
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-  // The focus is plain to see in every window (focus_style.h).
-  if (dynamic_cast<FocusVisibleStyle*>(QApplication::style()) == nullptr)
-    QApplication::setStyle(new FocusVisibleStyle);
   StartMessageDispatch();
   return kAnchorBlock;
 }

@@ -46,11 +46,15 @@ pm::BOOL MarkListItem(pm::HWND hwnd, pm::USHORT item, pm::BOOL marked, const cha
   if (list == nullptr || item >= list->count()) return pm::kFalse;
   QListWidgetItem* entry = list->item(item);
   const bool on = marked != pm::kFalse;
+  const QString said = Description(description);
+  if (entry->data(kMarkRole).toBool() == on && entry->data(Qt::AccessibleDescriptionRole).toString() == said) {
+    return pm::kTrue;  // as it is: the view has nothing to lay out again
+  }
   QFont font = list->font();
   font.setBold(on);
   entry->setFont(font);
   entry->setData(kMarkRole, on);
-  entry->setData(Qt::AccessibleDescriptionRole, Description(description));
+  entry->setData(Qt::AccessibleDescriptionRole, said);
   return pm::kTrue;
 }
 

@@ -120,8 +120,9 @@ struct ItemList {
   void Insert(int index, const std::string& bytes) const {
     const QByteArray kept(bytes.data(), static_cast<qsizetype>(bytes.size()));
     if (list != nullptr) {
-      list->insertItem(index, DisplayText(bytes));
-      list->item(index)->setData(kBytesRole, kept);
+      auto* item = new QListWidgetItem(DisplayText(bytes));
+      item->setData(kBytesRole, kept);
+      list->insertItem(index, item);  // one change for the view, not two
     } else {
       combo->insertItem(index, DisplayText(bytes));
       combo->setItemData(index, kept, kBytesRole);

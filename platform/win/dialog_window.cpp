@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win/dialog_controls.h"
+#include "platform/win/focus_style.h"
 #include "platform/win/frame_window.h"
 #include "platform/win/help_instance.h"
 #include "platform/win/message_dispatch.h"
@@ -115,6 +116,7 @@ pm::ULONG DefaultButtonOf(const Window& dialog) {
 pm::HWND WinLoadDlg(pm::HWND, pm::HWND owner, pm::PFNWP procedure, pm::HMODULE module, pm::ULONG id,
                     void* createParams) {
   if (procedure == nullptr) return 0;
+  UseFocusVisibleStyle();
   Window* ownerWindow = FindWindow(owner);
   QWidget* parent = ownerWindow == nullptr || ownerWindow->widget == nullptr ? nullptr
                                                                               : ownerWindow->widget->window();

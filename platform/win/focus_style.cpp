@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -54,6 +55,12 @@ RepaintOnFocus* FocusRepainter() {
 }
 
 }  // namespace
+
+void UseFocusVisibleStyle() {
+  if (dynamic_cast<FocusVisibleStyle*>(QApplication::style()) == nullptr) {
+    QApplication::setStyle(new FocusVisibleStyle);
+  }
+}
 
 void FocusVisibleStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                       QPainter* painter, const QWidget* widget) const {

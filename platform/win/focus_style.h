@@ -11,6 +11,10 @@
 
 namespace quarvel::platform::win {
 
+// Makes it the application's style, once. Called when the first dialog is made: the
+// program's start, whose main window has no list or button, does not wait for it.
+void UseFocusVisibleStyle();
+
 class FocusVisibleStyle final : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -39,6 +40,16 @@ int Run(QMessageBox& box, pm::HWND owner, pm::ULONG windowId) {
   boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [&box](const OpenBox& open) { return open.box == &box; }),
               boxes.end());
   return result;
+}
+
+std::atomic<bool> boxesShown{true};
+
+pm::ULONG DefaultAnswer(pm::ULONG style) {
+  switch (style & kButtonMask) {
+    case pm::MB_YESNO: return pm::MBID_NO;
+    case pm::MB_ENTER: return pm::MBID_ENTER;
+    default: return pm::MBID_OK;
+  }
 }
 
 QMessageBox::Icon IconOf(pm::ULONG style) {
@@ -106,6 +117,7 @@ pm::ULONG WinMessageBox(pm::HWND, pm::HWND owner, const char* text, const char* 
   const std::string shownCaption = caption == nullptr ? "" : caption;
   std::fprintf(stderr, "%s: %s\n", shownCaption.c_str(), shownText.c_str());
   std::fflush(stderr);
+  if (!boxesShown.load()) return DefaultAnswer(style);
   pm::ULONG answer = pm::MBID_ERROR;
   if (testing::NoteMessageBox({owner, shownText, shownCaption, style}, &answer)) return answer;
   // After WM_QUIT the program is ending: the text above is all that is left of the box.
@@ -128,5 +140,7 @@ void WinDismissMessageBox(pm::HWND owner, pm::ULONG windowId) {
     if (open.owner == owner && open.windowId == windowId) open.box->reject();
   }
 }
+
+void SetMessageBoxesShown(bool shown) { boxesShown.store(shown); }
 
 }  // namespace quarvel::platform::win

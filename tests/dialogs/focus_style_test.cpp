@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "platform/win/dialog_window.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 namespace quarvel::dialogs::testing {
@@ -31,42 +32,38 @@ int ClearlyDifferentPixels(const QImage& a, const QImage& b) {
   return count;
 }
 
+// On a dialog of the layer: the same list focused and not, and the same push button
+// plain, as the default button and focused.
 TEST_F(FocusStyleTest, FocusedListsAndButtonsLookClearlyDifferent) {
-  QDialog window;
-  auto* layout = new QHBoxLayout(&window);
-  QListWidget* lists[2];
-  for (QListWidget*& list : lists) {
-    list = new QListWidget(&window);
-    list->addItems({"Quote", "Comma", "Minus"});
-    list->setCurrentRow(1);
-    list->setFixedSize(120, 80);
-    layout->addWidget(list);
-  }
-  auto* plain = new QPushButton("Cancel", &window);
-  auto* standard = new QPushButton("Cancel", &window);
-  auto* focused = new QPushButton("Cancel", &window);
-  for (QPushButton* button : {plain, standard, focused}) {
-    button->setFixedSize(110, 26);
-    button->setAutoDefault(false);
-    layout->addWidget(button);
-  }
-  standard->setDefault(true);
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  Open(&platform::win::WinDefDlgProc, TestModule(), 100);
+  QWidget* window = Widget(10)->window();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* list = As<QListWidget>(10);
+  list->addItems({"Quote", "Comma", "Minus"});
+  list->setCurrentRow(1);
+  auto* button = As<QPushButton>(16);
+  auto* other = As<QPushButton>(19);
+  other->setDefault(false);
 
-  lists[0]->setFocus();
+  Widget(12)->setFocus();
   Pump();
-  const QImage focusedList = lists[0]->grab().toImage();
-  const QImage otherList = lists[1]->grab().toImage();
-  EXPECT_GT(ClearlyDifferentPixels(focusedList, otherList), 600) << "frame and selection both tell";
+  const QImage listUnfocused = list->grab().toImage();
+  const QImage plain = button->grab().toImage();
+  button->setDefault(true);
+  Pump();
+  const QImage standard = button->grab().toImage();
+  button->setDefault(false);
 
-  focused->setFocus();
+  list->setFocus();
   Pump();
-  const QImage focusedButton = focused->grab().toImage();
-  EXPECT_GT(ClearlyDifferentPixels(focusedButton, plain->grab().toImage()), 150);
-  EXPECT_GT(ClearlyDifferentPixels(focusedButton, standard->grab().toImage()), 150)
-      << "the focus is not the default button's look";
+  EXPECT_GT(ClearlyDifferentPixels(list->grab().toImage(), listUnfocused), 600)
+      << "frame and selection both tell";
+  button->setFocus();
+  Pump();
+  const QImage focused = button->grab().toImage();
+  EXPECT_GT(ClearlyDifferentPixels(focused, plain), 150);
+  EXPECT_GT(ClearlyDifferentPixels(focused, standard), 150) << "the focus is not the default button's look";
 }
 
 }  // namespace

@@ -218,6 +218,11 @@ TEST_F(KeyDialogTest, BoundKeysAreMarkedInTheListAndOnTheKeyButtons) {
             "EDITOR");
   EXPECT_FALSE(IsMarked(button(period)));
 
+  Choose(control::kKeyList, ctrlComma);
+  Type(control::kSessionName, "mail");
+  EXPECT_EQ(listed(ctrlComma)->data(Qt::AccessibleDescriptionRole).toString().toStdString(), "MAIL")
+      << "a key says what it does by its slot's new name";
+
   Choose(control::kKeyList, KeyIndex("Ctrl+Period", resources_));
   Choose(control::kFunctionList, engine::LOCKUP);
   EXPECT_TRUE(IsMarked(button(period))) << "a new binding is marked at once";

@@ -97,6 +97,17 @@ TEST_F(SingleInstanceTest, SecondCopyWakesTheFirstOnce) {
   EXPECT_EQ(otherDisplay.Claim(), Role::kFirst) << "each display has its own copy";
 }
 
+// A start by the session finds the running copy and leaves it alone: no wake-up.
+TEST_F(SingleInstanceTest, ASecondCopyThatMustNotWakeTheFirstLeavesItAlone) {
+  SingleInstance first(":5");
+  ASSERT_EQ(first.Claim(), Role::kFirst) << first.Problem();
+  SingleInstance quiet(":5");
+  EXPECT_EQ(quiet.Claim(false), Role::kRunning);
+  EXPECT_EQ(first.AcceptWakeUps(), 0);
+  SingleInstance alone(":7");
+  EXPECT_EQ(alone.Claim(false), Role::kFirst) << "nothing runs on :7";
+}
+
 TEST_F(SingleInstanceTest, StaleSocketFromACrashedCopyDoesNotBlock) {
   const std::string socketPath = folder_ + "/HOTKEYSEM-:5.sock";
   {

@@ -76,6 +76,30 @@ TEST_F(SetupProfileSafety, ConcurrentRunsKeepEveryBinding) {
   EXPECT_EQ(stored.set.skipflag, 1u);
 }
 
+// Shell completion runs the listings at every Tab: a run that only lists (or has no work)
+// leaves the home folder as it was, without even the profile's folder.
+TEST_F(SetupProfileSafety, ARunThatWritesNothingCreatesNothing) {
+  const std::string home = dir_ + "/home";
+  fs::create_directory(home);
+  const char* realHome = std::getenv("HOME");
+  const std::string savedHome = realHome == nullptr ? "" : realHome;
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  const std::vector<std::vector<std::string>> runs = {
+      {"/Words"}, {"/Keys"}, {"/Display"}, {"/Display", "/Words", "/Keys", "/Quiet"}, {"F1"}, {}};
+  for (const std::vector<std::string>& arguments : runs) {
+    SCOPED_TRACE(arguments.empty() ? "(no arguments)" : arguments.front());
+    const ProgramResult result = RunProgram(QVSETUP_PATH, arguments, home);
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_FALSE(result.out.empty());
+    EXPECT_TRUE(fs::is_empty(home)) << fs::directory_iterator(home)->path();
+  }
+  // A run that writes makes what it needs.
+  EXPECT_EQ(RunProgram(QVSETUP_PATH, {"/Skip"}, home).exitCode, 0);
+  EXPECT_TRUE(fs::is_regular_file(ProfileFile()));
+  ::setenv("HOME", savedHome.c_str(), 1);
+}
+
 TEST_F(SetupProfileSafety, AReadOnlyProfileIsRefusedAndNamedByItsRealPath) {
   WriteCraftedProfile(kProfile, CraftedProfile{});
   fs::permissions(ProfileFile(),

@@ -46,7 +46,7 @@ quarvel::testing::PrivateKWin& SharedKWin() {
       static int argc = 1;
       static char name[] = "binder_contract_tests";
       static char* argv[] = {name, nullptr};
-      new QCoreApplication(argc, argv);
+      if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
     }
     return started;
   }();
