@@ -95,13 +95,10 @@ std::unique_ptr<KdeWatchdog> KdeWatchdog::Claim(std::string* error) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
-  if (watchdog->lockFd_ >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, watchdog->lockFd_, protocol::kLockFd);
-  } else {
-    posix_spawn_file_actions_addclose(&actions, protocol::kLockFd);
-  }
+  const bool locked = watchdog->lockFd_ >= 0;
+  if (locked) posix_spawn_file_actions_adddup2(&actions, watchdog->lockFd_, protocol::kLockFd);
   // Nothing else of quarvel's: a descriptor the watchdog kept would outlive quarvel.
-  posix_spawn_file_actions_addclosefrom_np(&actions, protocol::kLockFd + 1);
+  posix_spawn_file_actions_addclosefrom_np(&actions, protocol::kLockFd + (locked ? 1 : 0));
   const int spawned =
       ::posix_spawn(&watchdog->pid_, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
