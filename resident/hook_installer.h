@@ -14,6 +14,9 @@ class HookInstaller {
   virtual ~HookInstaller() = default;
   // Called with the anchor block once the program may post to its windows.
   virtual void Install(pm::HAB hab) = 0;
+  // Called once the main window has read the definitions: the keys they bind are to be in
+  // force when this returns.
+  virtual void DefinitionsRead() = 0;
   // Releases every grab and stops the hook; nothing reaches it afterwards.
   virtual void Release() = 0;
 };

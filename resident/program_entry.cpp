@@ -277,6 +277,8 @@ bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
   if (HotSetHwnd(state.frame, state.hab, state.resources) != kHookAnswer) {
     WinPostMsg(state.client, pm::UM_MESSAGE, kHookMismatchString, 0);
   }
+  // The window read the profile as it was made.
+  hook.DefinitionsRead();
   ComputeRestoreSize(state);
   PlaceMainWindow(state);
   AddTrayIcon(state.resources, kMainResource, state.frame, state.client, state.caption);

@@ -39,6 +39,9 @@ class WiredHookInstaller final : public HookInstaller {
     }
   }
 
+  // What the wiring says about the keys is said once the profile's keys are bound.
+  void DefinitionsRead() override { wiring_->AnnounceKeys(); }
+
   void Release() override { wiring_->Release(); }
 
  private:

@@ -8,7 +8,9 @@
 #include "platform/desktop/kwin/kwin_desktop.h"
 #include "platform/desktop/kwin/kwin_watch.h"
 #include "platform/input/kde/kglobalaccel_binder.h"
+#include "platform/input/kde/kglobalaccel_release.h"
 #include "resident/session/backend_registry.h"
+#include "resident/session/kde_watchdog.h"
 
 namespace quarvel::resident {
 
@@ -38,9 +40,23 @@ class KdeBackend final : public BindingSyncBackend {
   }
 
   std::string KeysMessage() const override {
-    return "hot keys: KDE global shortcuts, kept to the keys that act now; an unbound key, or "
-           "a switch whose program is not running, reaches the program as typed. KWin hands "
-           "the release of a hot key to the focused program.";
+    std::string message =
+        "hot keys: KDE global shortcuts, kept to the keys that act now; an unbound key, or "
+        "a switch whose program is not running, reaches the program as typed. KWin hands "
+        "the release of a hot key to the focused program.";
+    if (watchdog_ != nullptr && !watchdog_->Watching()) {
+      message += " Should Quarvel be killed, its hot keys stay active until it starts again (" +
+                 watchdog_->Problem() + ").";
+    }
+    return message;
+  }
+
+  // The watchdog first: the binder registers nothing before a copy that died is undone.
+  std::unique_ptr<platform::input::KeyCapture> StartCapture(const CaptureHost& host,
+                                                            std::string* error) override {
+    if (!Guard(error)) return nullptr;
+    watchdog_->UnregisterAtDeath(platform::input::kQuarvelComponent);
+    return BindingSyncBackend::StartCapture(host, error);
   }
 
   void ActivateOwnWindow(const std::string& title) override {
@@ -68,10 +84,23 @@ class KdeBackend final : public BindingSyncBackend {
   }
 
  private:
+  // The watchdog, claimed the first time something goes into KWin. False, with `error`
+  // set, when another copy holds Quarvel's KDE shortcuts.
+  bool Guard(std::string* error) {
+    if (!claimed_) {
+      claimed_ = true;
+      watchdog_ = KdeWatchdog::Claim(&refused_);
+    }
+    if (watchdog_ == nullptr && error != nullptr) *error = refused_;
+    return watchdog_ != nullptr;
+  }
+
   // The desktop; the script is loaded the first time it is needed, at Install.
   KWinDesktop& Windows() {
     if (desktop_ == nullptr) {
-      desktop_ = KWinDesktop::Open(WindowSource::Script, &why_);
+      desktop_ = KWinDesktop::Open(WindowSource::Script, &why_, [this](const std::string& plugin) {
+        if (Guard(nullptr)) watchdog_->UnloadAtDeath(plugin);
+      });
       if (desktop_ == nullptr) {
         listed_ = false;
         desktop_ = KWinDesktop::WithoutWindows(why_);
@@ -80,6 +109,11 @@ class KdeBackend final : public BindingSyncBackend {
     return *desktop_;
   }
 
+  // Declared first, so that it goes last: after the capture and the desktop released
+  // what they hold, it is told of the normal end.
+  std::unique_ptr<KdeWatchdog> watchdog_;
+  bool claimed_ = false;
+  std::string refused_;
   std::unique_ptr<KWinDesktop> desktop_;
   bool listed_ = true;
   std::string why_;

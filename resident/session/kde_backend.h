@@ -1,6 +1,7 @@
 // KDE Plasma (KWin on Wayland): KWin's windows over KDE's window-management protocol where
 // KWin grants it, else over a KWin script; keys by binding sync with KGlobalAccel, which
-// KWin provides itself (nothing is started on demand).
+// KWin provides itself (nothing is started on demand). A watchdog process (kde_watchdog.h)
+// undoes what quarvel put into KWin, should quarvel die without its normal end.
 #pragma once
 
 #include <memory>

@@ -129,6 +129,11 @@ void SessionWiring::Install(const WiringHost& host) {
   }
   platform::input::KeyCapture* input = capture_.get();
   engine::SetDefinitionsChangedNotice([input] { input->DefinitionsChanged(); });
+}
+
+void SessionWiring::AnnounceKeys() {
+  if (capture_ == nullptr) return;
+  capture_->Resync();
   if (const std::string keys = backend_->KeysMessage(); !keys.empty()) Say(keys);
 }
 

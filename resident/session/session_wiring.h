@@ -51,9 +51,13 @@ class SessionWiring {
   pm::ULONG Notice() const { return notice_; }
 
   // Hands the desktop, the poster and the lock to the engine, starts the key capture and
-  // the definitions-changed notice, and says what works. Without a desktop it says why
-  // there are no hot keys, and the engine sees an empty desktop.
+  // the definitions-changed notice, and says what the desktop lets Quarvel do. Without a
+  // desktop it says why there are no hot keys, and the engine sees an empty desktop.
   void Install(const WiringHost& host);
+  // Once the engine holds the program's definitions (the profile read): brings the
+  // capture up to date with them, and only then says how keys work here, so that what it
+  // says holds for the keys of the profile.
+  void AnnounceKeys();
   // Stops the notice and the capture (releasing every grab or binding) and takes the
   // services back from the engine; nothing reaches the engine afterwards.
   void Release();

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   };
   wiring->Install(host);
+  wiring->AnnounceKeys();  // the profile was read above
   platform::input::KeyCapture* capture = wiring->Capture();
   if (capture == nullptr) {
     std::fprintf(stderr, "qv_testhost: no key capture\n");

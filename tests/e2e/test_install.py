@@ -48,7 +48,8 @@ class Install(unittest.TestCase):
                 stage = os.path.join(x.tmp, "stage-%d" % number)
                 subprocess.run([CMAKE, "--install", build, "--prefix", prefix],
                                env=dict(x.env, DESTDIR=stage), check=True, capture_output=True)
-                for module in ("libqvhook.so", "libqvres.so", "quarvel-emubridge"):
+                for module in ("libqvhook.so", "libqvres.so", "quarvel-emubridge",
+                               "quarvel-kde-watchdog"):
                     self.assertTrue(os.path.isfile(os.path.join(stage, modules, module)), module)
                 self.assertTrue(os.path.isfile(os.path.join(stage, autostart, "quarvel.desktop")))
                 with open(os.path.join(stage, units, "quarvel.service")) as f:

@@ -319,11 +319,6 @@ class GnomeSession:
                             "org.quarvel.Shell1.AcceleratorHolder", accelerator)
         return result.stdout.split("'")[1] if "'" in result.stdout else None
 
-    def wait_grabbed(self, *accelerators):
-        for accelerator in accelerators:
-            wait_for(lambda: self.holder(accelerator) == "quarvel", accelerator + " grabbed",
-                     timeout=6 * TIMEOUT)
-
     def quarvel_errors(self):
         return self.log_text("quarvel.err")
 

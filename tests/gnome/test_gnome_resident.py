@@ -32,12 +32,13 @@ class GnomeResident(unittest.TestCase):
         return window
 
     def start(self, *profile, letters=("h",), grabbed=(GRAB_J,)):
-        """Writes the profile, starts quarvel (hidden unless told otherwise) and waits until
-        the `grabbed` chords are: the profile is read after the first keys are bound."""
+        """Writes the profile and starts quarvel (hidden unless told otherwise); once it says
+        how its keys work, the `grabbed` chords are held."""
         self.gnome.profile(*profile)
         quarvel = self.gnome.start_quarvel(*letters)
         self.addCleanup(lambda: quarvel.poll() is None and self.gnome.stop_quarvel())
-        self.gnome.wait_grabbed(*grabbed)
+        for accelerator in grabbed:
+            self.assertEqual(self.gnome.holder(accelerator), "quarvel", accelerator)
         return quarvel
 
     def press(self, *keys):

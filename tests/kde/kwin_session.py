@@ -133,29 +133,30 @@ class Window:
 
 
 class KWinSession:
-    def __init__(self, trusted=True, config=None, applications=None):
+    def __init__(self, trusted=True, config=None, applications=None, home=None):
         """`config`: {file name under ~/.config: text} written before KWin starts;
         `applications`: {desktop file name: text} installed for the user, where KWin looks
-        for the interfaces a program may have."""
+        for the interfaces a program may have; `home`: a HOME the caller keeps (a later
+        session's), instead of a fresh one in the session's folder."""
         self.tmp = tempfile.mkdtemp(prefix="qv-kwin-")
         self.processes = []
         self.keyboard = None
         try:
-            self._start(trusted, config or {}, applications or {})
+            self._start(trusted, config or {}, applications or {}, home)
         except BaseException:
             self.close()
             raise
 
-    def _start(self, trusted, config, applications):
+    def _start(self, trusted, config, applications, home):
         runtime = os.path.join(self.tmp, "runtime")
         os.mkdir(runtime, 0o700)
-        home = os.path.join(self.tmp, "home")
-        os.makedirs(os.path.join(home, ".config"))
+        home = home or os.path.join(self.tmp, "home")
+        os.makedirs(os.path.join(home, ".config"), exist_ok=True)
         for name, text in config.items():
             with open(os.path.join(home, ".config", name), "w") as f:
                 f.write(text)
         apps = os.path.join(home, ".local", "share", "applications")
-        os.makedirs(apps)
+        os.makedirs(apps, exist_ok=True)
         for name, text in applications.items():
             with open(os.path.join(apps, name), "w") as f:
                 f.write(text)
@@ -323,8 +324,8 @@ class KWinSession:
         subprocess.run([os.path.join(BIN, "qv_profile_tool"), *args], env=self.env, check=True,
                        timeout=TIMEOUT)
 
-    def start_quarvel(self, *args, env=None):
-        """Starts quarvel and waits until its hot keys are bound; returns the process."""
+    def spawn_quarvel(self, *args, env=None):
+        """Starts quarvel and returns the process at once."""
         env = dict(env or self.env)
         if "ASAN_OPTIONS" in env:
             # Libraries without frame pointers cut the fast unwinder's stacks short, before
@@ -333,6 +334,12 @@ class KWinSession:
         index = len(self.processes)
         self.quarvel_log = "quarvel-%d.log" % index
         quarvel, _ = self.spawn([os.path.join(BIN, "quarvel"), *args], self.quarvel_log, env=env)
+        return quarvel
+
+    def start_quarvel(self, *args, env=None):
+        """Starts quarvel and waits until it says how its hot keys work, which it says once
+        the keys of its profile are bound; returns the process."""
+        quarvel = self.spawn_quarvel(*args, env=env)
         try:
             # Slow under the sanitizers on a loaded machine: the start gets more time.
             wait_for(lambda: "quarvel: hot keys:" in self.quarvel_errors() or
@@ -355,12 +362,6 @@ class KWinSession:
                                               signature="")]
         except dbus.exceptions.DBusException:
             return []
-
-    def wait_chords(self, count):
-        """Waits until Quarvel has registered `count` chords: quarvel binds the keys of its
-        profile a moment after it says its keys work, once its window has read it."""
-        wait_for(lambda: len(self.quarvel_chords()) >= count,
-                 "%d chords (now %r)" % (count, self.quarvel_chords()))
 
     def quarvel_errors(self):
         return self.log_text(self.quarvel_log + ".err")
@@ -405,3 +406,29 @@ class KWinSession:
         self.press(key)
         wait_for(lambda: window.pressed().count(code) > before,
                  "the sentinel key to reach %r" % window.title)
+
+
+def serve():
+    """One session for a test in another language (tests/support/private_kwin.cpp): prints
+    the session's environment, a NAME=VALUE a line, then "ready" (or "error WHY"), and ends
+    the session once standard input closes, also when that test dies."""
+    try:
+        session = KWinSession(trusted=True)
+    except (AssertionError, OSError) as error:
+        print("error " + " ".join(str(error).split()), flush=True)
+        return 1
+    try:
+        for name in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "HOME",
+                     "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP"):
+            print("%s=%s" % (name, session.env[name]))
+        print("ready", flush=True)
+        sys.stdin.read()
+    finally:
+        session.close()
+    return 0
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] != ["serve"]:
+        sys.exit("usage: kwin_session.py serve")
+    sys.exit(serve())

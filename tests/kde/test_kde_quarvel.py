@@ -40,13 +40,13 @@ class Quarvel(unittest.TestCase):
         return window
 
     def start(self, *profile, bound, args=("h",)):
-        """Starts quarvel with the profile and waits until it has `bound` keys (the
-        built-in view key Ctrl+Shift+0 among them)."""
+        """Starts quarvel with the profile; once it says how its keys work, it holds
+        `bound` keys (the built-in view key Ctrl+Shift+0 among them)."""
         KWIN.profile("--session", "31=unused", *profile)  # complete: no dialog at start
         quarvel = KWIN.start_quarvel(*args)
         self.quarvel_pid = quarvel.pid
         self.addCleanup(lambda: quarvel.poll() is not None or KWIN.stop_quarvel(quarvel))
-        KWIN.wait_chords(bound)
+        self.assertEqual(len(KWIN.quarvel_chords()), bound, KWIN.quarvel_chords())
         return quarvel
 
     def focus(self, window):

@@ -42,7 +42,7 @@ class Untrusted(unittest.TestCase):
         alpha, beta = kwin.window("alpha"), kwin.window("beta")
         kwin.profile("--session", "31=unused", "--bind", J + ":cs=slot0", "--session", "0=alpha")
         quarvel = kwin.start_quarvel("h")
-        kwin.wait_chords(2)
+        self.assertEqual(len(kwin.quarvel_chords()), 2)
         kwin.wait_active(beta)
         kwin.press("ctrl+shift+j")
         kwin.wait_active(alpha)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hook/engine/engine_state.h"
 #include "platform/win/win_testing.h"
 #include "resident/hook_installer.h"
 #include "resident/resident_state.h"
@@ -17,9 +18,15 @@ namespace quarvel::resident::testing {
 class RecordingHook final : public HookInstaller {
  public:
   void Install(pm::HAB) override { ++installs; }
+  // What the engine holds when the keys are to be in force.
+  void DefinitionsRead() override {
+    const engine::EngineLockGuard guard(engine::EngineLock());
+    definitionsRead.push_back(engine::Engine().definitions);
+  }
   void Release() override { ++releases; }
   int installs = 0;
   int releases = 0;
+  std::vector<engine::DefinitionSet> definitionsRead;
 };
 
 class ResidentTest : public ::testing::Test {

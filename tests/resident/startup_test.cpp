@@ -10,6 +10,7 @@
 #include "hook/engine/qvhook.h"
 #include "platform/profile/profile.h"
 #include "platform/system/modules_testing.h"
+#include "platform/system/single_instance.h"
 #include "platform/win/frame_window.h"
 #include "platform/win/menu_window.h"
 #include "platform/win/messages.h"
@@ -18,7 +19,6 @@
 #include "platform/win/window_pos.h"
 #include "platform/win/window_table.h"
 #include "resident/program_entry.h"
-#include "platform/system/single_instance.h"
 #include "tests/resident/resident_fixture.h"
 
 namespace quarvel::resident::testing {
@@ -65,6 +65,20 @@ TEST_F(ResidentTest, InstallsTheHookBeforeTheWindowAndReleasesItAtTheEnd) {
   FinishResident(hook_);
   EXPECT_EQ(hook_.releases, 1);
   EXPECT_EQ(FindWindow(frame), nullptr) << "the frame is destroyed";
+}
+
+// The keys are announced as working only once the profile's are in the engine.
+TEST_F(ResidentTest, TheHookHearsOfTheDefinitionsOnceTheWindowHasReadTheProfile) {
+  engine::DefinitionSet profile = engine::BuiltInDefinitions();
+  profile.defs[21] = engine::MINALL;
+  ASSERT_EQ(engine::WriteDefinitionProfile(profile, 0), 0);
+  {
+    const engine::EngineLockGuard guard(engine::EngineLock());
+    engine::Engine().definitions = engine::BuiltInDefinitions();  // what the hook starts with
+  }
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(hook_.definitionsRead.size(), 1u);
+  EXPECT_EQ(hook_.definitionsRead[0].defs[21], engine::MINALL);
 }
 
 TEST_F(ResidentTest, SizeComesFromTheSizingTextAndTwoBorders) {

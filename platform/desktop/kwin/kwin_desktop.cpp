@@ -75,7 +75,9 @@ KWinDesktop::KWinDesktop(std::unique_ptr<KWinWindowList> windows) : windows_(std
   snapshot_.reserve(pm::kMaxSwitchEntries);
 }
 
-std::unique_ptr<KWinDesktop> KWinDesktop::Open(WindowSource source, std::string* error) {
+std::unique_ptr<KWinDesktop> KWinDesktop::Open(
+    WindowSource source, std::string* error,
+    const std::function<void(const std::string&)>& beforeScriptLoads) {
   std::string protocolError;
   if (source != WindowSource::Script) {
     if (auto list = PlasmaWindowList::Open(nullptr, &protocolError)) {
@@ -87,7 +89,7 @@ std::unique_ptr<KWinDesktop> KWinDesktop::Open(WindowSource source, std::string*
     }
   }
   std::string scriptError;
-  if (auto list = ScriptWindowList::Open(&scriptError)) {
+  if (auto list = ScriptWindowList::Open(&scriptError, beforeScriptLoads)) {
     return std::make_unique<KWinDesktop>(std::move(list));
   }
   if (error != nullptr) {

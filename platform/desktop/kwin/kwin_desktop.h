@@ -36,7 +36,10 @@ class KWinDesktop final : public Desktop {
   explicit KWinDesktop(std::unique_ptr<KWinWindowList> windows);
   // Connects to KWin ($WAYLAND_DISPLAY and the session bus). Null, with `error` set, when
   // no source answers. The script needs a QCoreApplication; the protocol does not.
-  static std::unique_ptr<KWinDesktop> Open(WindowSource source, std::string* error);
+  // `beforeScriptLoads` is told the script's plugin name before KWin loads it.
+  static std::unique_ptr<KWinDesktop> Open(
+      WindowSource source, std::string* error,
+      const std::function<void(const std::string&)>& beforeScriptLoads = nullptr);
   // A desktop that lists no window, where KWin's windows cannot be read.
   static std::unique_ptr<KWinDesktop> WithoutWindows(std::string why);
 

@@ -238,7 +238,8 @@ std::string WindowScript(const std::string& service, const std::string& path) {
   return text;
 }
 
-std::unique_ptr<ScriptWindowList> ScriptWindowList::Open(std::string* error) {
+std::unique_ptr<ScriptWindowList> ScriptWindowList::Open(
+    std::string* error, const std::function<void(const std::string&)>& beforeLoad) {
   auto fail = [error](const std::string& why) {
     if (error != nullptr) *error = why;
     return nullptr;
@@ -293,6 +294,7 @@ std::unique_ptr<ScriptWindowList> ScriptWindowList::Open(std::string* error) {
       QStringLiteral("quarvel-windows-") + QString(raw->connection.baseService())
                                                .replace(QLatin1Char(':'), QString())
                                                .replace(QLatin1Char('.'), QLatin1Char('_'));
+  if (beforeLoad) beforeLoad(raw->plugin.toStdString());
   const QDBusMessage loaded =
       CallScripting(raw->connection, QStringLiteral("loadScript"), {file.fileName(), raw->plugin});
   if (loaded.arguments().isEmpty() || loaded.arguments().at(0).toInt() < 0) {

@@ -9,6 +9,7 @@
 // have made a QCoreApplication (QApplication) first.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,8 +20,11 @@ namespace quarvel::platform::kwin {
 class ScriptWindowList final : public KWinWindowList {
  public:
   // Loads and starts the script, and waits for its first report. Null, with `error` set,
-  // when KWin does not answer on the session bus or refuses the script.
-  static std::unique_ptr<ScriptWindowList> Open(std::string* error);
+  // when KWin does not answer on the session bus or refuses the script. `beforeLoad`, when
+  // given, is told the script's plugin name before KWin loads it (for what is to be
+  // unloaded should this program die without unloading it).
+  static std::unique_ptr<ScriptWindowList> Open(
+      std::string* error, const std::function<void(const std::string&)>& beforeLoad = nullptr);
   ~ScriptWindowList() override;  // stops and unloads the script
 
   ScriptWindowList(const ScriptWindowList&) = delete;

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "platform/input/kde/kde_chords.h"
+#include "platform/input/kde/kglobalaccel_release.h"
 #include "platform/input/kde/kwin_keymap.h"
 
 namespace quarvel::platform::input {
@@ -29,7 +30,7 @@ const QString kService = QStringLiteral("org.kde.kglobalaccel");
 const QString kPath = QStringLiteral("/kglobalaccel");
 const QString kInterface = QStringLiteral("org.kde.KGlobalAccel");
 const QString kComponentInterface = QStringLiteral("org.kde.kglobalaccel.Component");
-const QString kComponent = QStringLiteral("quarvel");
+const QString kComponent = QString::fromLatin1(kQuarvelComponent);
 const QString kComponentPath = QStringLiteral("/component/quarvel");
 const QString kFriendlyName = QStringLiteral("Quarvel");
 const QString kLayoutService = QStringLiteral("org.kde.keyboard");
@@ -106,6 +107,8 @@ class KGlobalAccelReceiver final : public QObject {
   void released(const QString& component, const QString& action, qlonglong timestamp);
   void layoutChanged(uint layout);
   void layoutListChanged();
+  void shortcutGotChanged(const QDBusMessage& message);
+  void shortcutsChanged(const QDBusMessage& message);
 
  private:
   KGlobalAccelBinder::Impl* impl_;
@@ -198,6 +201,28 @@ class KGlobalAccelBinder::Impl {
       chords = std::move(next);
     }
     if (stale.empty()) return;
+    DropAll();
+  }
+
+  // KGlobalAccel reports that one of Quarvel's actions holds other keys now: the Shortcuts
+  // settings changed it, or took its chord for another shortcut. What the binder holds is
+  // no longer what KWin does, so Quarvel's chords go inactive and the capture binds anew,
+  // asking again who holds what. Quarvel's own changes are not reported.
+  void ChangedElsewhere(const QStringList& actionId, const QList<int>& firstKeys) {
+    if (actionId.size() < 2 || actionId.at(0) != kComponent) return;
+    const int index = KeyIndexOf(actionId.at(1));
+    if (index < 0) return;
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      const int holds = firstKeys.isEmpty() ? 0 : firstKeys.first();
+      if (firstKeys.size() <= 1 && holds == registered[index]) return;
+      registered[index] = 0;
+    }
+    DropAll();
+  }
+
+  // Sets every active chord inactive, then tells the capture that Quarvel holds none.
+  void DropAll() {
     for (int index = 0; index < kBindableKeys; ++index) {
       bool wasActive = false;
       {
@@ -233,20 +258,9 @@ class KGlobalAccelBinder::Impl {
     down[index] = false;
   }
 
-  // The actions of Quarvel's component that KGlobalAccel knows, from this run or another.
-  std::vector<QString> KnownActions() const {
-    std::vector<QString> actions;
-    const QDBusMessage reply =
-        Call(QStringLiteral("shortcutNames"), {}, kService, kComponentPath, kComponentInterface);
-    if (!Ok(reply) || reply.arguments().isEmpty()) return actions;
-    for (const QString& name : reply.arguments().at(0).toStringList()) actions.push_back(name);
-    return actions;
-  }
-
+  // Every action of Quarvel's component that KGlobalAccel knows, from this run or another.
   void UnregisterAll() {
-    for (const QString& action : KnownActions()) {
-      Call(QStringLiteral("unregister"), {kComponent, action});
-    }
+    UnregisterComponent(connection, kComponent, kCallTimeoutMs);
     std::lock_guard<std::mutex> guard(mutex);
     registered.fill(0);
     active.fill(false);
@@ -345,6 +359,26 @@ void KGlobalAccelReceiver::released(const QString& component, const QString& act
 void KGlobalAccelReceiver::layoutChanged(uint) { impl_->Remap(); }
 void KGlobalAccelReceiver::layoutListChanged() { impl_->Remap(); }
 
+// yourShortcutGotChanged(as actionId, ai keys): the older form, key codes.
+void KGlobalAccelReceiver::shortcutGotChanged(const QDBusMessage& message) {
+  const QList<QVariant> arguments = message.arguments();
+  if (arguments.size() < 2) return;
+  QList<int> keys = qdbus_cast<QList<int>>(arguments.at(1));
+  keys.removeAll(0);  // a key taken away is left as 0
+  impl_->ChangedElsewhere(arguments.at(0).toStringList(), keys);
+}
+
+// yourShortcutsChanged(as actionId, a(ai) keys): key sequences, of which the first keys count.
+void KGlobalAccelReceiver::shortcutsChanged(const QDBusMessage& message) {
+  const QList<QVariant> arguments = message.arguments();
+  if (arguments.size() < 2) return;
+  QList<int> keys;
+  for (const KeySequence& sequence : qdbus_cast<QList<KeySequence>>(arguments.at(1))) {
+    if (!sequence.keys.isEmpty() && sequence.keys.first() != 0) keys.append(sequence.keys.first());
+  }
+  impl_->ChangedElsewhere(arguments.at(0).toStringList(), keys);
+}
+
 KGlobalAccelBinder::KGlobalAccelBinder() = default;
 
 KGlobalAccelBinder::~KGlobalAccelBinder() { Stop(); }
@@ -394,6 +428,10 @@ bool KGlobalAccelBinder::Start(BinderEvents& events, std::string* error) {
                          bus.connect(kService, kComponentPath, kComponentInterface,
                                      QStringLiteral("globalShortcutReleased"), receiver,
                                      SLOT(released(QString, QString, qlonglong)));
+  bus.connect(kService, kPath, kInterface, QStringLiteral("yourShortcutGotChanged"), receiver,
+              SLOT(shortcutGotChanged(QDBusMessage)));
+  bus.connect(kService, kPath, kInterface, QStringLiteral("yourShortcutsChanged"), receiver,
+              SLOT(shortcutsChanged(QDBusMessage)));
   bus.connect(kLayoutService, kLayoutPath, kLayoutInterface, QStringLiteral("layoutChanged"),
               receiver, SLOT(layoutChanged(uint)));
   bus.connect(kLayoutService, kLayoutPath, kLayoutInterface, QStringLiteral("layoutListChanged"),
@@ -444,6 +482,10 @@ void KGlobalAccelBinder::Stop() {
   bus.disconnect(kService, kComponentPath, kComponentInterface,
                  QStringLiteral("globalShortcutReleased"), impl.receiver,
                  SLOT(released(QString, QString, qlonglong)));
+  bus.disconnect(kService, kPath, kInterface, QStringLiteral("yourShortcutGotChanged"),
+                 impl.receiver, SLOT(shortcutGotChanged(QDBusMessage)));
+  bus.disconnect(kService, kPath, kInterface, QStringLiteral("yourShortcutsChanged"), impl.receiver,
+                 SLOT(shortcutsChanged(QDBusMessage)));
   bus.disconnect(kLayoutService, kLayoutPath, kLayoutInterface, QStringLiteral("layoutChanged"),
                  impl.receiver, SLOT(layoutChanged(uint)));
   bus.disconnect(kLayoutService, kLayoutPath, kLayoutInterface, QStringLiteral("layoutListChanged"),

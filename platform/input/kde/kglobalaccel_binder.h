@@ -10,7 +10,10 @@
 //
 // Chords are the keys' physical positions: each is named through KWin's own keymap and
 // layout (kde_chords.h), and named again when the layout or the keyboard configuration
-// changes, after which the capture is told Lost() and binds anew.
+// changes, after which the capture is told Lost() and binds anew. The same happens when
+// one of Quarvel's actions is changed elsewhere (the Shortcuts settings, reassigning its
+// chord to the user's own shortcut): Quarvel's chords go inactive, the capture asks again
+// who holds what and binds anew.
 //
 // Threads: the D-Bus signals (presses, layout changes, KWin's end) are read on a thread
 // of the binder's own; the hosting program must have made a QCoreApplication first.
