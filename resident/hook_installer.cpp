@@ -31,6 +31,8 @@ class X11HookInstaller final : public HookInstaller {
     options.boundKeys = [](platform::input::BoundKeys& keys) { engine::QueryBoundKeys(keys); };
     platform::X11Desktop* desktop = desktop_.get();
     options.onKeyPress = [desktop](std::uint32_t time) { desktop->BeginKeyPress(time); };
+    options.companion = {desktop->EventFd(), [desktop] { desktop->Fill(); },
+                         [desktop] { desktop->Pump(); }};
     options.hab = hab;
     input_ = platform::input::InputHook::Start(std::move(options), &error);
     if (input_ == nullptr) {

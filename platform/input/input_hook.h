@@ -9,9 +9,9 @@
 // had grabbed it (a replay ends the grab).
 //
 // The grabs follow the bindings: the bound keys are read again when the host says they
-// changed (DefinitionsChanged or Resync) and before every key event, and only the
-// difference is grabbed or released. After a keymap change (MappingNotify) every key is
-// grabbed anew.
+// changed (DefinitionsChanged or Resync), after every key event, and after a keymap change
+// (MappingNotify), and only the difference is grabbed or released, in batches between
+// which the key events that came meanwhile are handled (see grab_set.h).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,15 @@ struct InputHookOptions {
   // Told the time of each key press before the hook runs; optional.
   std::function<void(std::uint32_t time)> onKeyPress;
   pm::HAB hab = 0;  // passed to the hook
+
+  // Another connection the input thread serves beside its own (the desktop's), so that
+  // its events are applied as they come and a key press finds the desktop current
+  // without asking the server. Optional.
+  struct Companion {
+    int fd = -1;                 // readable when the server has sent something
+    std::function<void()> fill;  // once, after the first grabs: fetches what it keeps
+    std::function<void()> pump;  // when `fd` is readable and before each key press
+  } companion;
 };
 
 class InputThread;

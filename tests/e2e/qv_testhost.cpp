@@ -53,6 +53,9 @@ int main() {
   options.hook = &HotKeyHook;
   options.boundKeys = [](platform::input::BoundKeys& keys) { engine::QueryBoundKeys(keys); };
   options.onKeyPress = [&desktop](std::uint32_t time) { desktop->BeginKeyPress(time); };
+  platform::X11Desktop* shared = desktop.get();
+  options.companion = {shared->EventFd(), [shared] { shared->Fill(); },
+                       [shared] { shared->Pump(); }};
   options.hab = kAnchorBlock;
   if (haveResources) {
     options.keyName = [resources](int keyIndex) {
