@@ -37,38 +37,42 @@ std::vector<GrabOp> PlanGrabs(const HeldGrabs& held, const WantedGrabs& wanted) 
   ModifierSet needed;  // by some keycode
   for (const ModifierSet& states : wanted) needed |= states;
 
-  // Keycodes to grab from nothing: those not held, and those whose states change so much
-  // that starting again is cheaper than changing them state by state.
-  std::vector<std::uint8_t> fresh;
-  std::size_t freshGrabs = 0;
+  // Keycodes that may be taken whole: those not held, and those held state by state whose
+  // states grow a lot. A state that stays wanted is never released on the way, so a key
+  // held before stays live throughout.
+  std::vector<std::uint8_t> grown;
+  std::size_t grownGrabs = 0;
+  std::vector<std::uint8_t> changed;
   for (std::size_t k = 0; k < kKeycodes; ++k) {
     const auto keycode = static_cast<std::uint8_t>(k);
     const ModifierSet have = held[k].Held();
     const ModifierSet& want = wanted[k];
-    if (have == want && (want.any() || held[k].Entries() == 0)) continue;
     if (want.none()) {
-      ops.push_back({GrabOp::Kind::kReleaseWhole, keycode, 0});
-      continue;
-    }
-    const std::size_t changes = (want & ~have).count() + (have & ~want).count();
-    if (have.none() || 2 * changes > want.count()) {
       if (held[k].Entries() != 0) ops.push_back({GrabOp::Kind::kReleaseWhole, keycode, 0});
-      fresh.push_back(keycode);
-      freshGrabs += want.count();
       continue;
     }
-    AddEach(ops, GrabOp::Kind::kRelease, keycode, have & ~want);
-    AddEach(ops, GrabOp::Kind::kGrab, keycode, want & ~have);
+    if (have == want) continue;
+    const std::size_t added = (want & ~have).count();
+    if (!held[k].whole && 2 * added > want.count()) {
+      grown.push_back(keycode);
+      grownGrabs += added;
+    } else {
+      changed.push_back(keycode);
+    }
   }
+  const bool whole = grownGrabs >= kWholeFromGrabs;
+  if (!whole) changed.insert(changed.end(), grown.begin(), grown.end());
+  for (std::uint8_t keycode : changed) {
+    const ModifierSet have = held[keycode].Held();
+    AddEach(ops, GrabOp::Kind::kRelease, keycode, have & ~wanted[keycode]);
+    AddEach(ops, GrabOp::Kind::kGrab, keycode, wanted[keycode] & ~have);
+  }
+  if (!whole) return ops;
 
-  if (freshGrabs < kWholeFromGrabs) {
-    for (std::uint8_t keycode : fresh) AddEach(ops, GrabOp::Kind::kGrab, keycode, wanted[keycode]);
-    return ops;
-  }
-  for (std::uint8_t keycode : fresh) ops.push_back({GrabOp::Kind::kGrabWhole, keycode, 0});
+  for (std::uint8_t keycode : grown) ops.push_back({GrabOp::Kind::kGrabWhole, keycode, 0});
   // No keycode needs these states: released from every grab at once.
   AddEach(ops, GrabOp::Kind::kReleaseEverywhere, 0, ~needed);
-  for (std::uint8_t keycode : fresh) {
+  for (std::uint8_t keycode : grown) {
     AddEach(ops, GrabOp::Kind::kRelease, keycode, needed & ~wanted[keycode]);
   }
   return ops;

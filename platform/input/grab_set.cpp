@@ -121,11 +121,14 @@ void GrabSet::Sync(const BoundKeys& bound, const ScanCodeMap& map, const Modifie
 
 void GrabSet::Failed(const GrabOp& op, const xcb_generic_error_t& error) {
   if (op.kind == GrabOp::Kind::kGrabWhole) {
-    // Another client holds some state of the key: nothing was grabbed (and the
-    // exceptions sent after it released nothing). Grab its states one by one, so that
-    // only the held ones are lost, each reported.
-    held_[op.keycode] = {};
-    const ModifierSet& states = wanted_[op.keycode];
+    // Another client holds some state of the key: the whole grab was not made (what its
+    // exceptions released applied to our exact grabs alone). Grab the states still
+    // missing one by one, so that only those the other client holds are lost, each
+    // reported.
+    KeycodeGrabs& key = held_[op.keycode];
+    key.whole = false;
+    key.wholeCovers.reset();
+    const ModifierSet states = wanted_[op.keycode] & ~key.exact;
     for (std::size_t m = 0; m < states.size(); ++m) {
       if (states[m]) {
         ops_.push_back({GrabOp::Kind::kGrab, op.keycode, static_cast<std::uint8_t>(m)});

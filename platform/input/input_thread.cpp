@@ -162,10 +162,24 @@ void InputThread::HandleKey(const xcb_key_press_event_t& key, bool release) {
     }
     if (options_.hook != nullptr) consumed = options_.hook(options_.hab, &message, pm::kTrue);
   }
-  xcb_allow_events(connection_,
-                   consumed != pm::kFalse ? XCB_ALLOW_SYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD,
-                   key.time);
-  xcb_flush(connection_);
+  // The release of the key whose press started the grab ends the grab, and the server
+  // goes on without waiting for an answer: one sent all the same could arrive once the
+  // next grab has begun, with the same time stamp when keys come fast, and would be taken
+  // as the verdict on that grab's key. Every other event of a grab waits for its verdict.
+  if (release && key.detail == grabbed_) {
+    grabbed_ = 0;
+  } else {
+    xcb_allow_events(connection_,
+                     consumed != pm::kFalse ? XCB_ALLOW_SYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD,
+                     key.time);
+    xcb_flush(connection_);
+    // Consumed, the grab goes on (SyncKeyboard); replayed, it has ended.
+    if (consumed == pm::kFalse) {
+      grabbed_ = 0;
+    } else if (grabbed_ == 0) {
+      grabbed_ = key.detail;
+    }
+  }
   // A binding changed since the last look is grabbed before the next key comes.
   if (ReadBoundKeys()) replan_ = true;
 }

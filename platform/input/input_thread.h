@@ -52,6 +52,8 @@ class InputThread {
   bool replan_ = true;
   std::uint64_t requestSeen_ = 0;
   std::uint64_t answerAfterPlan_ = 0;
+  // The key whose press started the grab in progress (sync mode), 0 when none is.
+  xcb_keycode_t grabbed_ = 0;
 
   std::thread thread_;
   std::atomic<bool> stop_{false};
