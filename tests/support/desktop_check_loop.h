@@ -3,13 +3,15 @@
 // change the desktop between two calls. The same commands serve every back end:
 //
 //   list             -> "entry <hwnd> <visibility> <jump> <fl> <title in hex>"..., "end"
+//   count            -> "count <n>"          (the entries of the whole list)
 //   pos HWND         -> "pos <ok> <fl>"
 //   show HWND        -> "show <ok>"
 //   post HWND CMD    -> "post <ok>"          (WM_SYSCOMMAND with CMD, hex)
 //   switch HWND      -> "switch <ok>"
 //   active           -> "active <hwnd>"
 //   press            -> "press"              (a new key press: nothing fetched before is reused)
-// Numbers are hex.
+// Numbers are hex. A back end's own commands go to `extra`, which answers them and
+// returns true, or returns false for "unknown".
 #pragma once
 
 #include <cstdio>
@@ -23,7 +25,9 @@
 
 namespace quarvel::testing {
 
-inline int RunDesktopCheck(platform::Desktop& desktop, const std::function<void()>& press) {
+inline int RunDesktopCheck(
+    platform::Desktop& desktop, const std::function<void()>& press,
+    const std::function<bool(const std::string& command)>& extra = {}) {
   static pm::SWBLOCK block;
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -46,6 +50,8 @@ inline int RunDesktopCheck(platform::Desktop& desktop, const std::function<void(
         std::printf("\n");
       }
       std::printf("end\n");
+    } else if (command == "count") {
+      std::printf("count %x\n", desktop.QuerySwitchList(nullptr, 0));
     } else if (command == "pos") {
       pm::SWP swp{};
       const bool ok = desktop.QueryWindowPos(hwnd, &swp);
@@ -61,7 +67,7 @@ inline int RunDesktopCheck(platform::Desktop& desktop, const std::function<void(
     } else if (command == "press") {
       press();
       std::printf("press\n");
-    } else {
+    } else if (!extra || !extra(command)) {
       std::printf("unknown\n");
     }
     std::fflush(stdout);
