@@ -135,6 +135,34 @@ TEST_F(InputHookOnX, AfterResyncTheFirstPressIsCaptured) {
   EXPECT_EQ(f9Presses, 0) << "a key whose binding was removed is still grabbed";
 }
 
+TEST_F(InputHookOnX, ResyncsFromSeveralThreadsWhileTheBindingsChangeAllReturn) {
+  std::thread flipper([this] {
+    for (int i = 0; i < 300; ++i) {
+      {
+        std::lock_guard guard(bindingsLock_);
+        bindings_[0] = i % 2 == 0 ? kF9 : 0;
+      }
+      hook_->DefinitionsChanged();
+    }
+  });
+  std::vector<std::future<void>> callers;
+  for (int t = 0; t < 3; ++t) {
+    callers.push_back(std::async(std::launch::async, [this] {
+      for (int i = 0; i < 40; ++i) hook_->Resync();
+    }));
+  }
+  for (std::future<void>& caller : callers) {
+    EXPECT_EQ(caller.wait_for(30s), std::future_status::ready) << "a Resync never returned";
+  }
+  flipper.join();
+  {
+    std::lock_guard guard(bindingsLock_);
+    bindings_[0] = kF9;
+  }
+  hook_->Resync();
+  EXPECT_TRUE(F9ReachesTheHook()) << "the grabs follow the last bindings";
+}
+
 // A window with the keyboard focus that reports the key presses it receives.
 class FocusedWindow {
  public:
