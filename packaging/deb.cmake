@@ -16,9 +16,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUARVEL_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to what the shared libraries give: Qt loads its platform plug-ins at run time, the
-# X11 one (qt6-qpa-plugins) always needed, the Wayland one for a window of its own on sway.
+# X11 one (qt6-qpa-plugins) always needed, the Wayland one for a window of its own on sway;
+# the alarms play the sounds of the freedesktop sound theme where it is installed.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, sound-theme-freedesktop")
 # libqvhook.so lives in the package's own module folder, not on the library path.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/${QUARVEL_MODULE_DIR})
 # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the extended description.

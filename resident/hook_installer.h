@@ -1,6 +1,6 @@
-// Installing the hook for the whole desktop and releasing it. The program's version grabs
-// the bound keys on X11 (platform/input) and gives the engine the X11 desktop; tests give
-// the start-up a recording stand-in.
+// Installing the hook for the whole desktop and releasing it. The program's version is
+// the session wiring (resident/session/: the desktop and key capture of the session);
+// tests give the start-up a recording stand-in.
 #pragma once
 
 #include <memory>
@@ -17,8 +17,6 @@ class HookInstaller {
   // Releases every grab and stops the hook; nothing reaches it afterwards.
   virtual void Release() = 0;
 };
-
-std::unique_ptr<HookInstaller> MakeX11HookInstaller();
 
 // Whether libqvhook.so is loaded in this process (it is linked, so it always should be).
 pm::HMODULE QueryHookModule();

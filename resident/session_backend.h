@@ -1,6 +1,6 @@
-// The back end for the session the program starts in: the X11 grabs and desktop, or, in a
-// Wayland session, the wlroots desktop with sway's binding sync. Says at start-up what
-// the desktop lets Quarvel do, and what is missing where no back end fits.
+// The hook of the session the program starts in: the session wiring (resident/session/)
+// with the main window as the engine's poster, and the notice of a desktop that no back
+// end fits shown in the main window's message box.
 #pragma once
 
 #include <memory>
@@ -9,9 +9,8 @@
 
 namespace quarvel::resident {
 
-// Chooses by the session ($WAYLAND_DISPLAY and the compositor's globals; X11 otherwise).
-// In a Wayland session it also makes Qt run the main window as a native Wayland client.
-// Call before the window system starts.
+// Chooses the back end by the session; in a Wayland session it also makes Qt run the
+// main window as a native Wayland client. Call before the window system starts.
 std::unique_ptr<HookInstaller> MakeSessionHookInstaller();
 
 }  // namespace quarvel::resident

@@ -35,6 +35,14 @@ void ReadName(pm::HWND dialog, pm::ULONG field, KeyDialogState& state) {
   engine::UpperName(state.work);
 }
 
+// Whether a name field still shows `name` exactly as stored: showing a name is no edit
+// of it, so its case, blanks and bytes stay until the user changes the field.
+bool ShowsUnchanged(pm::HWND dialog, pm::ULONG field, const engine::NameField& name) {
+  char shown[kNameBytes];
+  WinQueryDlgItemText(dialog, field, sizeof shown, shown);
+  return std::strncmp(shown, name.data(), kNameBytes) == 0;
+}
+
 void StoreName(engine::NameField& field, const char* text) {
   field.fill('\0');
   std::memcpy(field.data(), text, std::strlen(text));
@@ -116,6 +124,7 @@ void OptionChanged(pm::HWND dialog, KeyDialogState& state, pm::ULONG box) {
 void SessionNameEdited(pm::HWND dialog, KeyDialogState& state) {
   const pm::USHORT code = Selection(dialog, control::kFunctionList);
   if (!engine::IsSessionBinding(code)) return;
+  if (state.slotName != nullptr && ShowsUnchanged(dialog, control::kSessionName, *state.slotName)) return;
   ReadName(dialog, control::kSessionName, state);
   bool updated = false;
   if (state.slotName != nullptr && std::strcmp(state.slotName->data(), state.work) != 0) {
@@ -134,7 +143,8 @@ void RingEntrySelected(pm::HWND dialog, KeyDialogState& state) {
   if (index >= engine::kToggleSlots) return;
   if (state.ringEntry != nullptr) {
     ReadName(dialog, control::kToggleName, state);
-    if (std::strcmp(state.work, state.ringEntry->data()) != 0) {
+    if (!ShowsUnchanged(dialog, control::kToggleName, *state.ringEntry) &&
+        std::strcmp(state.work, state.ringEntry->data()) != 0) {
       if ((*state.ringEntry)[0] == '\0' || state.work[0] != '\0') StoreName(*state.ringEntry, state.work);
       else RemoveRingEntry(state.ringIndex);
       NoteChange(state);
@@ -154,6 +164,8 @@ void RingEntrySelected(pm::HWND dialog, KeyDialogState& state) {
 void ToggleNameEdited(pm::HWND dialog, KeyDialogState& state) {
   const pm::USHORT index = Selection(dialog, control::kToggleList);
   if (index >= engine::kToggleSlots) return;
+  // The entry as it is stored, shown by the program or typed back: the list shows it so.
+  if (ShowsUnchanged(dialog, control::kToggleName, Live().togname[index])) return;
   ReadName(dialog, control::kToggleName, state);
   // An emptied field stores the entry's label, so that choosing another entry removes it.
   if (state.work[0] == '\0') LoadDialogString(text::kFirstSlotLabel + index, state.work);

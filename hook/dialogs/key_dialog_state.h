@@ -44,7 +44,8 @@ inline constexpr pm::ULONG kFirstKeyName = 6000;
 }  // namespace text
 
 inline constexpr pm::ULONG kKeyDialogTemplate = 445;
-inline constexpr std::size_t kTextLimit = 80;
+// The name fields hold what a name can hold: 83 bytes, as many as qvsetup accepts.
+inline constexpr std::size_t kTextLimit = kNameBytes - 1;
 inline constexpr pm::ULONG UM_REFRESHRING = pm::WM_USER;
 
 struct KeyDialogState {

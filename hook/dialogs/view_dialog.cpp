@@ -1,14 +1,15 @@
 #include "hook/dialogs/view_dialog.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "hook/dialogs/dialog_exports.h"
+#include "hook/dialogs/print_worker.h"
 #include "hook/dialogs/view_lines.h"
 #include "hook/engine/engine_state.h"
 #include "hook/engine/switch_session.h"
 #include "platform/system/modules.h"
-#include "platform/system/printer/printer_device.h"
 #include "platform/win/dialog_controls.h"
 #include "platform/win/dialog_window.h"
 #include "platform/win/frame_window.h"
@@ -22,6 +23,8 @@ using namespace platform::win;
 using engine::kNameBytes;
 
 constexpr pm::ULONG kCaptionText = 4001;
+// A print job has ended (posted by its thread).
+constexpr pm::ULONG UM_PRINTED = pm::WM_USER + 1;
 
 engine::Registration CurrentRegistration() {
   const engine::EngineLockGuard locked(engine::EngineLock());
@@ -104,23 +107,28 @@ void ReportPrintFailure(pm::HWND hwnd, const std::string& why) {
   WinMessageBox(pm::HWND_DESKTOP, hwnd, message.c_str(), caption, 0, pm::MB_OK | pm::MB_ERROR);
 }
 
-// Sends every line, each followed by CR LF, to the printer. The lines are the list's, not
-// the engine's: the engine lock is not held while the print command runs.
+// Hands every line, each followed by CR LF, to a print job of its own thread. The lines
+// are the list's bytes, taken now; the dialog stays usable while the job runs, and Print
+// waits for its end.
 void PrintList(pm::HWND hwnd) {
-  platform::PrinterJob job;
-  if (!job.Open()) {
-    ReportPrintFailure(hwnd, job.error());
-    return;
-  }
+  std::string text;
   const auto count = static_cast<pm::USHORT>(
       WinSendDlgItemMsg(hwnd, view_control::kList, pm::LM_QUERYITEMCOUNT, 0, 0));
   for (pm::USHORT i = 0; i < count; ++i) {
     const ViewLine line = LineText(hwnd, i);
-    job.Write(line.data(), std::strlen(line.data()));
-    job.Write("\r\n", 2);
+    text.append(line.data(), std::strlen(line.data()));
+    text.append("\r\n");
   }
-  if (!job.Close()) {
-    ReportPrintFailure(hwnd, job.error());
+  if (!StartPrintJob(hwnd, UM_PRINTED, std::move(text))) return;
+  WinEnableWindow(WinWindowFromID(hwnd, view_control::kPrint), pm::kFalse);
+}
+
+void PrintEnded(pm::HWND hwnd) {
+  const std::optional<PrintResult> result = TakePrintResult(hwnd);
+  if (!result) return;
+  WinEnableWindow(WinWindowFromID(hwnd, view_control::kPrint), pm::kTrue);
+  if (!result->printed) {
+    ReportPrintFailure(hwnd, result->error);
     return;
   }
   WinAlarm(pm::HWND_DESKTOP, pm::WA_NOTE);
@@ -158,6 +166,9 @@ extern "C" quarvel::pm::MRESULT ViewDlg(quarvel::pm::HWND hwnd, quarvel::pm::ULO
         return 0;
       case pm::WM_CLOSE:
         platform::win::WinDismissDlg(hwnd, 0);
+        return 0;
+      case UM_PRINTED:
+        PrintEnded(hwnd);
         return 0;
       default:
         return platform::win::WinDefDlgProc(hwnd, msg, mp1, mp2);

@@ -2,9 +2,9 @@
 //
 // For an input layer that cannot decide per press (a compositor binding consumes every
 // press of its chord): it binds exactly the keys whose press would be consumed, and asks
-// again whenever the windows or the definitions change. The answer comes from the press's
-// own dispatch, run against the current windows with every action held back and the
-// engine's data restored afterwards, so it follows the same search and ring rules.
+// again whenever the windows or the engine change. The answer is the press's own
+// decision, taken without carrying it out, so it follows the same search and ring rules
+// and changes nothing in the engine or on the desktop.
 #pragma once
 
 #include <array>
@@ -16,8 +16,10 @@ namespace quarvel::engine {
 // The caller holds the engine lock.
 bool WouldConsumeKey(int keyIndex);
 
-// codes[i] is KeyTable[i] when a press of key index i would be consumed now, else 0.
-// Takes the engine lock.
+// codes[i] is KeyTable[i] when a press of key index i would be consumed now, else 0. The
+// desktop is read once for the whole set, and each binding is decided once however many
+// keys carry it; nothing is allocated once the engine's list buffer has grown to the
+// desktop's list. Takes the engine lock.
 void QueryConsumedKeys(std::array<KeyCode, kKeyCount>& codes);
 
 }  // namespace quarvel::engine

@@ -14,6 +14,7 @@ class EmptyDesktop final : public platform::Desktop {
     if (block != nullptr) block->cswentry = 0;
     return 0;
   }
+  void ReadSwitchList(std::vector<pm::SWENTRY>& entries) override { entries.clear(); }
   bool QueryWindowPos(pm::HWND, pm::SWP* swp) override {
     *swp = {};
     return false;
@@ -60,7 +61,9 @@ void QueryBoundKeys(std::array<KeyCode, kKeyCount>& codes) {
   }
 }
 
-void NotifyDefinitionsChanged() {
+void NotifyDefinitionsChanged() { NotifyEngineChanged(); }
+
+void NotifyEngineChanged() {
   std::lock_guard guard(noticeLock);
   if (definitionsChangedNotice) definitionsChangedNotice();
 }

@@ -37,7 +37,7 @@ struct EngineState {
   Registration registration;
   HookServices services;
 
-  pm::SWBLOCK switchList{};  // the switch list of the latest search
+  pm::SWBLOCK switchList{};  // the first 256 entries, for the key dialog's list of titles
   pm::SWCNTRL activeEntry{};  // the active window's entry, for the cycle check
   char activeTitle[kNameBytes]{};
   pm::SWCNTRL ringActiveEntry{};  // the same, for the ring's position search
@@ -67,8 +67,13 @@ void QueryBoundKeys(std::array<KeyCode, kKeyCount>& codes);
 // with the engine lock held, while the input thread holds it for a key press.
 void NotifyDefinitionsChanged();
 
-// Installs what NotifyDefinitionsChanged calls (null: nothing). The host's input layer
-// gives a call that only wakes its thread and returns.
+// The same notice, for any other change in the engine after which a press may be decided
+// differently: a press that trimmed a stored name, changed the ring's return title, or
+// switched to a window or sent one a command (the cycle and the ring go on from there).
+void NotifyEngineChanged();
+
+// Installs what both notices call (null: nothing). The host's input layer gives a call
+// that only wakes its thread and returns.
 void SetDefinitionsChangedNotice(std::function<void()> notice);
 
 // Back to the state the library starts with: built-in definitions, no registration, no

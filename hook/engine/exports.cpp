@@ -10,18 +10,43 @@ using namespace quarvel;
 
 extern "C" {
 
-pm::BOOL HotKeyHook(pm::HAB hab, pm::QMSG* message, pm::ULONG) {
-  if (message == nullptr) return pm::kFalse;
+pm::BOOL HotKeyHook(pm::HAB hab, pm::QMSG* message, pm::ULONG removing) {
+  return HotKeyHookVerdict(hab, message, removing, nullptr, nullptr);
+}
+
+pm::BOOL HotKeyHookVerdict(pm::HAB hab, pm::QMSG* message, pm::ULONG, HotKeyVerdict verdict,
+                           void* context) {
+  // Given once, whatever happens below.
+  struct Once {
+    HotKeyVerdict call;
+    void* context;
+    bool given = false;
+    pm::BOOL consumed = pm::kFalse;
+    static void Give(void* self, pm::BOOL consumed) {
+      auto* once = static_cast<Once*>(self);
+      if (once->given) return;
+      once->given = true;
+      once->consumed = consumed;
+      if (once->call != nullptr) once->call(once->context, consumed);
+    }
+  } once{verdict, context};
+
   // The key table is constant, so which key was pressed is decided without the lock;
   // only its binding is shared data.
-  const int keyIndex = engine::PressedKeyIndex(*message);
-  if (keyIndex < 0) return pm::kFalse;
-  try {
-    engine::EngineLockGuard guard(engine::EngineLock());
-    return engine::DispatchKey(hab, keyIndex) != 0 ? pm::kTrue : pm::kFalse;
-  } catch (...) {
-    return pm::kFalse;
+  const int keyIndex = message != nullptr ? engine::PressedKeyIndex(*message) : -1;
+  pm::BOOL consumed = pm::kFalse;
+  if (keyIndex >= 0) {
+    try {
+      engine::EngineLockGuard guard(engine::EngineLock());
+      consumed = engine::DispatchKey(hab, keyIndex, {&Once::Give, &once}) != 0 ? pm::kTrue : pm::kFalse;
+    } catch (...) {
+      // A press that failed before its verdict passes; one that failed while it was being
+      // carried out keeps the verdict given.
+      consumed = once.consumed;
+    }
   }
+  Once::Give(&once, consumed);
+  return consumed;
 }
 
 std::int32_t HotSetHwnd(pm::HWND mainWindow, pm::HAB hab, pm::HMODULE resources) {

@@ -1,9 +1,8 @@
 #include "hook/engine/hook_dispatch.h"
 
-#include "hook/engine/engine_state.h"
+#include "hook/engine/carry_out.h"
+#include "hook/engine/key_decision.h"
 #include "hook/engine/key_table.h"
-#include "hook/engine/switch_session.h"
-#include "hook/engine/toggle_ring.h"
 #include "platform/pm/messages.h"
 
 namespace quarvel::engine {
@@ -20,13 +19,6 @@ bool IsFilteredModifier(pm::USHORT virtualKey, std::uint8_t scanCode) {
     case pm::VK_NUMLOCK: return true;
     case pm::VK_CTRL: return scanCode != kRightCtrlScanCode;  // right Ctrl is a key of its own
     default: return false;
-  }
-}
-
-void PostToMain(pm::ULONG message) {
-  EngineState& engine = Engine();
-  if (engine.services.poster != nullptr) {
-    engine.services.poster->PostMsg(engine.registration.mainWindow, message, 0, 0);
   }
 }
 
@@ -47,35 +39,22 @@ int PressedKeyIndex(const pm::QMSG& message) {
   return KeyIndexOf(MakeKeyCode(scanCode, modifiers));
 }
 
-int DispatchKey(pm::HAB hab, int keyIndex) {
-  if (keyIndex < 0 || keyIndex >= kKeyCount) return 0;
+int DispatchKey(pm::HAB hab, int keyIndex, VerdictCall verdict) {
   EngineState& engine = Engine();
-  DefinitionSet& defs = engine.definitions;
-  const BindingCode code = defs.defs[static_cast<std::size_t>(keyIndex)];
-  switch (code) {
-    case NOTHING: return 0;
-    case HOTVIEW: PostToMain(pm::UM_SHOWMAIN); return 1;
-    case TOGFOR: return ToggleRingStep(RingDirection::Forward);
-    case TOGBACK: return ToggleRingStep(RingDirection::Backward);
-    case TOGMIN: return ToggleRingCommand(pm::SC_MINIMIZE);
-    case TOGMAX: return ToggleRingCommand(pm::SC_MAXIMIZE);
-    case TOGRES: return ToggleRingCommand(pm::SC_RESTORE);
-    case MINALL: return AllWindowsCommand(pm::SC_MINIMIZE);
-    case MAXALL: return AllWindowsCommand(pm::SC_MAXIMIZE);
-    case RESALL: return AllWindowsCommand(pm::SC_RESTORE);
-    case LOCKUP:
-      if (engine.services.lock != nullptr) engine.services.lock->LockupSystem(hab);
-      return 1;
-    case SHUTDOWN: PostToMain(pm::UM_SHUTDOWN); return 1;
-    default: break;
+  if (keyIndex < 0 || keyIndex >= kKeyCount ||
+      engine.definitions.defs[static_cast<std::size_t>(keyIndex)] == NOTHING) {
+    // Most keys the hook sees: nothing to decide, nothing to carry out.
+    if (verdict.call != nullptr) verdict.call(verdict.context, pm::kFalse);
+    return 0;
   }
-  if (!IsSessionBinding(code)) return 0;
-  const int slot = SessionSlotOf(code);
-  const int flag = SessionFlagIndex(slot);
-  const pm::ULONG post = defs.sessflag[static_cast<std::size_t>(flag)] != 0 ? pm::WM_SYSCOMMAND
-                                                                           : pm::WM_NULL;
-  return SwitchSession(defs.sessname[static_cast<std::size_t>(slot)].data(), post, pm::SC_MAXIMIZE,
-                       pm::kFalse, defs.exacflag[static_cast<std::size_t>(flag)]);
+  platform::Desktop& desktop = ActiveDesktop();
+  DesktopView& view = EngineView();
+  view.Begin(desktop);
+  const Decision decision = DecideKey(keyIndex, engine, view);
+  const pm::BOOL consumed = decision.consumed ? pm::kTrue : pm::kFalse;
+  if (verdict.call != nullptr) verdict.call(verdict.context, consumed);
+  CarryOut(decision, engine, view, desktop, hab);
+  return consumed;
 }
 
 }  // namespace quarvel::engine

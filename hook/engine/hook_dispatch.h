@@ -1,4 +1,5 @@
-// The decision taken for each input message: which key was pressed, and what its binding does.
+// One key press through the engine: which key was pressed, what its binding decides, the
+// verdict handed to the input layer, and the decision carried out.
 #pragma once
 
 #include "platform/pm/records.h"
@@ -10,8 +11,17 @@ namespace quarvel::engine {
 // table does not hold).
 int PressedKeyIndex(const pm::QMSG& message);
 
-// Carries out the binding of key index `keyIndex` (0-445). Returns 1 when the message is
-// consumed, 0 when it goes on to the application. The caller holds the engine lock.
-int DispatchKey(pm::HAB hab, int keyIndex);
+// Told whether the press is consumed after it is decided and before it is carried out,
+// so that the input layer can let the keyboard go on before the windows are asked to
+// change. It must not wait, nor take the engine lock.
+struct VerdictCall {
+  void (*call)(void* context, pm::BOOL consumed) = nullptr;
+  void* context = nullptr;
+};
+
+// Decides the press of key index `keyIndex` (0-445), hands the verdict to `verdict`, then
+// carries the decision out. Returns 1 when the message is consumed, 0 when it goes on to
+// the application. The caller holds the engine lock.
+int DispatchKey(pm::HAB hab, int keyIndex, VerdictCall verdict = {});
 
 }  // namespace quarvel::engine

@@ -4,7 +4,6 @@
 
 namespace quarvel::engine {
 
-
 std::size_t UpperNameLength(char* text) {
   std::size_t length = 0;
   for (; text[length] != '\0'; ++length) {
@@ -17,15 +16,17 @@ std::size_t UpperNameLength(char* text) {
 
 void UpperName(char* text) { UpperNameLength(text); }
 
-void TrimName(char* text) {
-  std::size_t length = std::strlen(text);
+std::size_t TrimmedLength(const char* text, std::size_t maxBytes) {
+  std::size_t length = strnlen(text, maxBytes);
   while (length > 0) {
     const auto last = static_cast<unsigned char>(text[length - 1]);
     if (last > 32 && last != '_') break;
     --length;
   }
-  text[length] = '\0';
+  return length;
 }
+
+void TrimName(char* text) { text[TrimmedLength(text, std::strlen(text))] = '\0'; }
 
 bool NameMatches(const char* title, const char* name, bool exact) {
   return exact ? std::strcmp(title, name) == 0 : std::strstr(title, name) != nullptr;

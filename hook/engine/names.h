@@ -12,6 +12,8 @@ std::size_t UpperNameLength(char* text);
 
 // Removes trailing bytes of 32 or less and trailing underscores, in place.
 void TrimName(char* text);
+// The length TrimName would leave, of a text of at most `maxBytes` bytes.
+std::size_t TrimmedLength(const char* text, std::size_t maxBytes);
 
 // Whether `name` matches `title`, both already upper-cased: equal texts when `exact`,
 // else `name` occurs anywhere in `title` (an empty name occurs in every title).

@@ -12,6 +12,18 @@ extern "C" {
 quarvel::pm::BOOL HotKeyHook(quarvel::pm::HAB hab, quarvel::pm::QMSG* message,
                              quarvel::pm::ULONG removing);
 
+// Told the verdict of a key message (1 consumed, 0 passed on) once it is decided.
+typedef void (*HotKeyVerdict)(void* context, quarvel::pm::BOOL consumed);
+
+// The input hook for an input layer that answers the window system before the press is
+// carried out (an X11 sync grab thaws the keyboard with its verdict): decides the message
+// as HotKeyHook does, calls `verdict` exactly once with the result (also for messages that
+// are not looked at), and only then carries the press out. `verdict` runs with the engine
+// lock held: it must not wait, nor call into the engine. Returns the same result.
+quarvel::pm::BOOL HotKeyHookVerdict(quarvel::pm::HAB hab, quarvel::pm::QMSG* message,
+                                    quarvel::pm::ULONG removing, HotKeyVerdict verdict,
+                                    void* context);
+
 // Registers the main window, its anchor block and the resource module. Returns 222.
 std::int32_t HotSetHwnd(quarvel::pm::HWND mainWindow, quarvel::pm::HAB hab,
                         quarvel::pm::HMODULE resources);

@@ -14,38 +14,48 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "byte i of a word is bits 8i..8i+7");
 static_assert(pm::kSwitchTitleBytes == 64, "a title's places fit one 64-bit mask");
 
-// Bit i set: the name's first two bytes stand at place i of the title.
+// Bit i set: the name's first (or second) byte stands at place i of the title.
 using PlaceMask = std::uint64_t;
+
+// The last byte of a field always counts as its end.
+constexpr PlaceMask kFieldEnd = PlaceMask{1} << (pm::kSwitchTitleBytes - 1);
 
 #if defined(__SSE2__)
 
-// Upper-cases the 64-byte field into `upper`; returns the title's length and the places
-// where the name's first and second bytes stand.
-std::size_t UpperAndFindPlaces(const char* title, char* upper, char first, char second,
-                               PlaceMask& firsts, PlaceMask& seconds) {
+[[gnu::always_inline]] inline __m128i UpperBytes(__m128i bytes) {
+  // Signed compares: bytes of 0x80 and above are negative, so never letters.
+  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                      _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
+  return _mm_xor_si128(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+}
+
+// The title's length and the places where the name's first and second bytes stand in it,
+// upper-cased; with kUpper, the title is upper-cased on the way and written to `upper`.
+template <bool kUpper>
+[[gnu::always_inline]] inline std::size_t FindPlaces(const char* title, char* upper, char first,
+                                                     char second, PlaceMask& firsts,
+                                                     PlaceMask& seconds) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i beforeA = _mm_set1_epi8('a' - 1);
-  const __m128i afterZ = _mm_set1_epi8('z' + 1);
-  const __m128i caseBit = _mm_set1_epi8(0x20);
   const __m128i firstBytes = _mm_set1_epi8(first);
   const __m128i secondBytes = _mm_set1_epi8(second);
-  PlaceMask nuls = 0;
+  PlaceMask nuls = kFieldEnd;
   firsts = 0;
   seconds = 0;
   for (std::size_t part = 0; part < 4; ++part) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title + 16 * part));
-    // Signed compares: bytes of 0x80 and above are negative, so never letters.
-    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
-    bytes = _mm_xor_si128(bytes, _mm_and_si128(lower, caseBit));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + 16 * part), bytes);
+    if constexpr (kUpper) {
+      bytes = UpperBytes(bytes);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + 16 * part), bytes);
+    }
     const auto shift = static_cast<int>(16 * part);
-    nuls |= PlaceMask(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)))) << shift;
-    firsts |= PlaceMask(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, firstBytes))))
-              << shift;
-    seconds |= PlaceMask(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, secondBytes))))
-               << shift;
+    const auto places = [&](__m128i wanted) {
+      return PlaceMask(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)))) << shift;
+    };
+    nuls |= places(zero);
+    firsts |= places(firstBytes);
+    seconds |= places(secondBytes);
   }
-  return nuls == 0 ? pm::kSwitchTitleBytes : static_cast<std::size_t>(std::countr_zero(nuls));
+  return static_cast<std::size_t>(std::countr_zero(nuls));
 }
 
 #else
@@ -70,30 +80,33 @@ PlaceMask ZeroByteBits(std::uint64_t word) {
   return bits;
 }
 
-std::size_t UpperAndFindPlaces(const char* title, char* upper, char first, char second,
-                               PlaceMask& firsts, PlaceMask& seconds) {
+template <bool kUpper>
+[[gnu::always_inline]] inline std::size_t FindPlaces(const char* title, char* upper, char first,
+                                                     char second, PlaceMask& firsts,
+                                                     PlaceMask& seconds) {
   const std::uint64_t firstBytes = kOnes * static_cast<unsigned char>(first);
   const std::uint64_t secondBytes = kOnes * static_cast<unsigned char>(second);
-  PlaceMask nuls = 0;
+  PlaceMask nuls = kFieldEnd;
   firsts = 0;
   seconds = 0;
   for (int k = 0; k < 8; ++k) {
     std::uint64_t word;
     std::memcpy(&word, title + 8 * k, 8);
-    word = UpperWord(word);
-    std::memcpy(upper + 8 * k, &word, 8);
+    if constexpr (kUpper) {
+      word = UpperWord(word);
+      std::memcpy(upper + 8 * k, &word, 8);
+    }
     nuls |= ZeroByteBits(word) << (8 * k);
     firsts |= ZeroByteBits(word ^ firstBytes) << (8 * k);
     seconds |= ZeroByteBits(word ^ secondBytes) << (8 * k);
   }
-  return nuls == 0 ? pm::kSwitchTitleBytes : static_cast<std::size_t>(std::countr_zero(nuls));
+  return static_cast<std::size_t>(std::countr_zero(nuls));
 }
 
 #endif
 
-// Whether the title's bytes from `at` on, upper-cased, equal the name. It reads the title
-// as it was before the upper-cased copy was written, which keeps the loads clear of the
-// stores just made.
+// Whether the title's bytes from `at` on, upper-cased, equal the name. Reading the title
+// as it was, not the upper-cased copy just written, keeps the loads clear of those stores.
 bool EqualsUpper(const char* title, const char* name, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
     char c = title[i];
@@ -108,32 +121,51 @@ bool EqualsUpper(const char* title, const char* name, std::size_t length) {
 TitleMatcher::TitleMatcher(const char* name, std::size_t nameLength, bool exact)
     : name_(name), length_(nameLength), exact_(exact) {}
 
-bool TitleMatcher::UpperAndMatch(char (&title)[pm::kSwitchTitleBytes]) const {
+template <bool kUpper>
+[[gnu::always_inline]] inline bool TitleMatcher::Test(std::conditional_t<kUpper, char, const char>* title) const {
   const char first = length_ > 0 ? name_[0] : '\0';
   const char second = length_ > 1 ? name_[1] : '\0';
   PlaceMask firsts = 0;
   PlaceMask seconds = 0;
   char upper[pm::kSwitchTitleBytes];
-  const std::size_t titleLength = UpperAndFindPlaces(title, upper, first, second, firsts, seconds);
+  const std::size_t titleLength = FindPlaces<kUpper>(title, upper, first, second, firsts, seconds);
+  const auto equal = [&](const char* at) {
+    return kUpper ? EqualsUpper(at, name_, length_) : std::memcmp(at, name_, length_) == 0;
+  };
 
   bool matches = false;
   if (exact_) {
-    matches = titleLength == length_ && EqualsUpper(title, name_, length_);
+    matches = titleLength == length_ && equal(title);
   } else if (length_ == 0) {
     matches = true;
   } else if (length_ <= titleLength) {
     // A place is a candidate when the name's first byte stands there and its second byte
     // right after; each candidate is confirmed by comparing the rest.
-    const std::size_t places = titleLength - length_ + 1;  // at most 64
+    const std::size_t places = titleLength - length_ + 1;  // at most 63
     PlaceMask candidates = length_ > 1 ? firsts & (seconds >> 1) : firsts;
-    if (places < 64) candidates &= (PlaceMask{1} << places) - 1;
+    candidates &= (PlaceMask{1} << places) - 1;
     for (; candidates != 0 && !matches; candidates &= candidates - 1) {
-      const auto at = static_cast<std::size_t>(std::countr_zero(candidates));
-      matches = EqualsUpper(title + at, name_, length_);
+      matches = equal(title + std::countr_zero(candidates));
     }
   }
-  std::memcpy(title, upper, sizeof upper);
+  if constexpr (kUpper) {
+    std::memcpy(title, upper, sizeof upper);
+    title[pm::kSwitchTitleBytes - 1] = '\0';
+  }
   return matches;
+}
+
+bool TitleMatcher::UpperAndMatch(char (&title)[pm::kSwitchTitleBytes]) const {
+  return Test<true>(title);
+}
+
+bool TitleMatcher::Matches(const char (&title)[pm::kSwitchTitleBytes]) const {
+  return Test<false>(title);
+}
+
+void UpperTitleField(char (&title)[pm::kSwitchTitleBytes]) {
+  const TitleMatcher none("", 0, true);
+  none.UpperAndMatch(title);
 }
 
 }  // namespace quarvel::engine

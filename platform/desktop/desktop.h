@@ -5,6 +5,8 @@
 // an X server with an EWMH window manager. Calls come from one thread at a time.
 #pragma once
 
+#include <vector>
+
 #include "platform/pm/records.h"
 
 namespace quarvel::platform {
@@ -31,6 +33,16 @@ class Desktop {
   // listed windows may be answered from that snapshot, so a search over the list costs
   // a fixed number of round trips, not one per window.
   virtual pm::ULONG QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes) = 0;
+
+  // The whole switch list, however long, in list order: `entries` ends up holding one
+  // record per listed window, each title NUL-terminated within its 64 bytes. The vector's
+  // capacity is kept, so a caller that keeps it allocates only when the list has grown.
+  // Starts a new snapshot, as the count query of QuerySwitchList does.
+  virtual void ReadSwitchList(std::vector<pm::SWENTRY>& entries) = 0;
+
+  // Whether SC_MAXIMIZE can change a window here. A desktop without a maximized state
+  // (a tiling layout that ignores the request) says no, so that nothing is consumed for it.
+  virtual bool CanMaximize() const { return true; }
 
   // The window's state (SWP_MINIMIZE, SWP_MAXIMIZE, SWP_RESTORE, SWP_HIDE in `fl`).
   // Returns false, with `swp` zeroed, for a window that no longer exists.

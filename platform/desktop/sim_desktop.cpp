@@ -70,6 +70,19 @@ pm::ULONG SimDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes)
   return copied;
 }
 
+void SimDesktop::ReadSwitchList(std::vector<pm::SWENTRY>& entries) {
+  ++listQueries_;
+  if (listFails_) {
+    entries.clear();
+    return;
+  }
+  entries.resize(windows_.size());  // every field is written below
+  for (std::size_t i = 0; i < windows_.size(); ++i) {
+    entries[i].hswitch = windows_[i].entry.hwnd;
+    entries[i].swctl = windows_[i].entry;
+  }
+}
+
 bool SimDesktop::QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) {
   std::memset(swp, 0, sizeof *swp);
   const Listed* listed = Find(hwnd);

@@ -38,6 +38,8 @@ class SimDesktop final : public Desktop {
   void SetActive(pm::HWND hwnd) { active_ = hwnd; }
   // Makes every query of the switch list fail as if the window system refused it.
   void SetListFails(bool fails) { listFails_ = fails; }
+  // A desktop without a maximized state (default: it has one).
+  void SetCanMaximize(bool can) { canMaximize_ = can; }
 
   const std::vector<SimAction>& Actions() const { return actions_; }
   void ClearActions() { actions_.clear(); }
@@ -47,6 +49,8 @@ class SimDesktop final : public Desktop {
   pm::HSWITCH QuerySwitchHandle(pm::HWND hwnd) override;
   bool QuerySwitchEntry(pm::HSWITCH hswitch, pm::SWCNTRL* entry) override;
   pm::ULONG QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes) override;
+  void ReadSwitchList(std::vector<pm::SWENTRY>& entries) override;
+  bool CanMaximize() const override { return canMaximize_; }
   bool QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) override;
   bool SetWindowPos(pm::HWND hwnd, pm::HWND insertBehind, pm::LONG x, pm::LONG y, pm::LONG cx,
                     pm::LONG cy, pm::ULONG fl) override;
@@ -67,6 +71,7 @@ class SimDesktop final : public Desktop {
   pm::HWND active_ = 0;
   pm::HWND nextHandle_ = 100;
   bool listFails_ = false;
+  bool canMaximize_ = true;
   int listQueries_ = 0;
 };
 

@@ -6,7 +6,8 @@
 // Verdicts: 1 consumes the event and lets the keyboard go on with SyncKeyboard, so the
 // next key event during the same grab (a repeat, another key, a release) comes to the
 // hook too; 0 replays the event to the focused window, which receives it as if nothing
-// had grabbed it (a replay ends the grab).
+// had grabbed it (a replay ends the grab). With a deciding entry the verdict goes to the
+// server the moment it is known, before the switch it leads to is asked for.
 //
 // The grabs follow the bindings: the bound keys are read again when the host says they
 // changed (DefinitionsChanged or Resync), after every key event, and after a keymap change
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "platform/input/grab_set.h"
+#include "platform/input/key_capture.h"
 #include "platform/pm/records.h"
 
 namespace quarvel::platform::input {
@@ -28,6 +30,9 @@ struct InputHookOptions {
   const char* display = nullptr;  // null: $DISPLAY
   // Decides each grabbed key event on the input thread; kTrue consumes it.
   KeyHookFunction hook = nullptr;
+  // The same, with the verdict told before the press is carried out, so that the keyboard
+  // thaws at once (HotKeyHookVerdict); used instead of `hook` when set.
+  KeyDecideFunction decide = nullptr;
   // Reports which keys are bound now; called on the input thread.
   std::function<void(BoundKeys&)> boundKeys;
   // Names keys in the report of a key another program holds; optional.
@@ -48,21 +53,21 @@ struct InputHookOptions {
 
 class InputThread;
 
-class InputHook {
+class InputHook final : public KeyCapture {
  public:
   // Connects, grabs the bound keys and starts the input thread. Null, with `error` set,
   // when the display cannot be opened.
   static std::unique_ptr<InputHook> Start(InputHookOptions options, std::string* error);
-  ~InputHook();  // stops the thread and releases every grab
+  ~InputHook() override;  // stops the thread and releases every grab
 
   InputHook(const InputHook&) = delete;
   InputHook& operator=(const InputHook&) = delete;
 
   // Reads the bound keys now and returns once the grabs match them.
-  void Resync();
+  void Resync() override;
   // Wakes the input thread to read the bound keys and grab them, and returns at once.
   // Safe while holding a lock that `boundKeys` takes.
-  void DefinitionsChanged();
+  void DefinitionsChanged() override;
 
  private:
   explicit InputHook(std::unique_ptr<InputThread> thread);

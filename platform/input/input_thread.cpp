@@ -148,9 +148,29 @@ void InputThread::HandleEvent(xcb_generic_event_t* event) {
   }
 }
 
+namespace {
+
+// A key event's verdict on its way from the engine to the server.
+struct Verdict {
+  InputThread* thread;
+  const xcb_key_press_event_t* key;
+  bool release;
+  bool given = false;
+};
+
+}  // namespace
+
+void InputThread::GiveVerdict(void* context, pm::BOOL consumed) {
+  auto* verdict = static_cast<Verdict*>(context);
+  if (verdict->given) return;
+  verdict->given = true;
+  verdict->thread->Answer(*verdict->key, verdict->release, consumed != pm::kFalse);
+}
+
 void InputThread::HandleKey(const xcb_key_press_event_t& key, bool release) {
   const std::optional<std::uint8_t> scanCode =
       map_->ScanCodeOf(key.detail, (key.state & masks_.alt) != 0);
+  Verdict verdict{this, &key, release};
   pm::BOOL consumed = pm::kFalse;
   if (scanCode) {
     const KeyEvent keyEvent{*scanCode, release, key.state, key.time, key.root_x, key.root_y};
@@ -160,28 +180,35 @@ void InputThread::HandleKey(const xcb_key_press_event_t& key, bool release) {
       if (companion.pump) companion.pump();  // what has come about the windows
       if (options_.onKeyPress) options_.onKeyPress(key.time);
     }
-    if (options_.hook != nullptr) consumed = options_.hook(options_.hab, &message, pm::kTrue);
+    if (options_.decide != nullptr) {
+      consumed = options_.decide(options_.hab, &message, pm::kTrue, &GiveVerdict, &verdict);
+    } else if (options_.hook != nullptr) {
+      consumed = options_.hook(options_.hab, &message, pm::kTrue);
+    }
   }
+  GiveVerdict(&verdict, consumed);  // when the entry did not
+  // A binding changed since the last look is grabbed before the next key comes.
+  if (ReadBoundKeys()) replan_ = true;
+}
+
+void InputThread::Answer(const xcb_key_press_event_t& key, bool release, bool consumed) {
   // The release of the key whose press started the grab ends the grab, and the server
   // goes on without waiting for an answer: one sent all the same could arrive once the
   // next grab has begun, with the same time stamp when keys come fast, and would be taken
   // as the verdict on that grab's key. Every other event of a grab waits for its verdict.
   if (release && key.detail == grabbed_) {
     grabbed_ = 0;
-  } else {
-    xcb_allow_events(connection_,
-                     consumed != pm::kFalse ? XCB_ALLOW_SYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD,
-                     key.time);
-    xcb_flush(connection_);
-    // Consumed, the grab goes on (SyncKeyboard); replayed, it has ended.
-    if (consumed == pm::kFalse) {
-      grabbed_ = 0;
-    } else if (grabbed_ == 0) {
-      grabbed_ = key.detail;
-    }
+    return;
   }
-  // A binding changed since the last look is grabbed before the next key comes.
-  if (ReadBoundKeys()) replan_ = true;
+  xcb_allow_events(connection_, consumed ? XCB_ALLOW_SYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD,
+                   key.time);
+  xcb_flush(connection_);
+  // Consumed, the grab goes on (SyncKeyboard); replayed, it has ended.
+  if (!consumed) {
+    grabbed_ = 0;
+  } else if (grabbed_ == 0) {
+    grabbed_ = key.detail;
+  }
 }
 
 }  // namespace quarvel::platform::input

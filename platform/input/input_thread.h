@@ -35,6 +35,9 @@ class InputThread {
   void HandleQueuedEvents();
   void HandleEvent(xcb_generic_event_t* event);
   void HandleKey(const xcb_key_press_event_t& key, bool release);
+  // Sends the verdict on a key event, unless the event needs none.
+  void Answer(const xcb_key_press_event_t& key, bool release, bool consumed);
+  static void GiveVerdict(void* context, pm::BOOL consumed);
   void Wake();
 
   xcb_connection_t* connection_;

@@ -33,6 +33,16 @@ using KeyNameLookup = std::function<std::string(int keyIndex)>;
 // The engine's entry for a key event (HotKeyHook): kTrue consumes it.
 using KeyHookFunction = pm::BOOL (*)(pm::HAB hab, pm::QMSG* message, pm::ULONG removing);
 
+// Told the verdict of a key event as soon as the engine has decided it, before the engine
+// acts on it: an X11 sync grab can thaw the keyboard first. Runs under the engine lock,
+// so it must not wait.
+using KeyVerdictFunction = void (*)(void* context, pm::BOOL consumed);
+
+// The engine's entry that decides a key event, calls `verdict` exactly once, and only then
+// carries the press out (HotKeyHookVerdict); returns the same verdict.
+using KeyDecideFunction = pm::BOOL (*)(pm::HAB hab, pm::QMSG* message, pm::ULONG removing,
+                                       KeyVerdictFunction verdict, void* context);
+
 class KeyCapture {
  public:
   virtual ~KeyCapture() = default;

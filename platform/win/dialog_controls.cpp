@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QPaintEvent>
 #include <QPushButton>
@@ -14,7 +15,9 @@
 #include <QRegularExpression>
 #include <cstring>
 
+#include "platform/win/display_text.h"
 #include "platform/win/frame_window.h"
+#include "platform/win/list_type_ahead.h"
 #include "platform/win/messages.h"
 #include "platform/win/pointers.h"
 
@@ -58,9 +61,10 @@ void Notify(pm::HWND control, pm::USHORT code) {
              pm::MpFrom2Short(static_cast<pm::USHORT>(window->id), code), control);
 }
 
-QString FromUtf8(pm::MPARAM text) {
-  return QString::fromUtf8(text == 0 ? "" : reinterpret_cast<const char*>(text));
-}
+std::string BytesParam(pm::MPARAM text) { return text == 0 ? std::string() : reinterpret_cast<const char*>(text); }
+
+// Where an item keeps the bytes it was made from.
+constexpr int kBytesRole = Qt::UserRole + 0x51;
 
 // The line edit of a combo box or entry field; null for other kinds.
 QLineEdit* LineEditOf(const Window& window) {
@@ -80,6 +84,14 @@ QString CutToBytes(const QString& text, std::size_t limit) {
   return QString::fromUtf8(bytes);
 }
 
+// The first `limit` bytes of `bytes`, never ending inside a UTF-8 character.
+std::string CutBytes(const std::string& bytes, std::size_t limit) {
+  if (bytes.size() <= limit) return bytes;
+  std::size_t length = limit;
+  while (length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) --length;
+  return bytes.substr(0, length);
+}
+
 int SortedPosition(int count, const std::function<QString(int)>& textAt, const QString& text) {
   int position = 0;
   while (position < count && QString::compare(textAt(position), text, Qt::CaseInsensitive) <= 0) ++position;
@@ -95,13 +107,31 @@ struct ItemList {
   QString Text(int index) const {
     return list != nullptr ? list->item(index)->text() : combo->itemText(index);
   }
-  void Insert(int index, const QString& text) const {
-    if (list != nullptr) list->insertItem(index, text);
-    else combo->insertItem(index, text);
+  // The item's own bytes, unless something outside the layer changed its text since.
+  std::string Bytes(int index) const {
+    const QVariant kept = list != nullptr ? list->item(index)->data(kBytesRole) : combo->itemData(index, kBytesRole);
+    const std::string original = kept.toByteArray().toStdString();
+    return BytesOf(Text(index), DisplayText(original), original);
   }
-  void SetText(int index, const QString& text) const {
-    if (list != nullptr) list->item(index)->setText(text);
-    else combo->setItemText(index, text);
+  void Insert(int index, const std::string& bytes) const {
+    const QByteArray kept(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (list != nullptr) {
+      list->insertItem(index, DisplayText(bytes));
+      list->item(index)->setData(kBytesRole, kept);
+    } else {
+      combo->insertItem(index, DisplayText(bytes));
+      combo->setItemData(index, kept, kBytesRole);
+    }
+  }
+  void SetText(int index, const std::string& bytes) const {
+    const QByteArray kept(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (list != nullptr) {
+      list->item(index)->setText(DisplayText(bytes));
+      list->item(index)->setData(kBytesRole, kept);
+    } else {
+      combo->setItemText(index, DisplayText(bytes));
+      combo->setItemData(index, kept, kBytesRole);
+    }
   }
 };
 
@@ -111,11 +141,11 @@ pm::MRESULT ListMessage(Window& window, const ItemList& items, pm::ULONG msg, pm
   switch (msg) {
     case pm::LM_QUERYITEMCOUNT: return static_cast<pm::MRESULT>(count);
     case pm::LM_INSERTITEM: {
-      const QString text = FromUtf8(mp2);
+      const std::string text = BytesParam(mp2);
       const pm::USHORT where = pm::Short1FromMp(mp1);
       int index = where == pm::LIT_END ? count
                   : where == pm::LIT_SORTASCENDING
-                      ? SortedPosition(count, [&](int i) { return items.Text(i); }, text)
+                      ? SortedPosition(count, [&](int i) { return items.Text(i); }, DisplayText(text))
                       : std::min<int>(where, count);
       QuietScope quiet(data);
       if (items.combo != nullptr) {
@@ -142,7 +172,7 @@ pm::MRESULT ListMessage(Window& window, const ItemList& items, pm::ULONG msg, pm
     case pm::LM_SETITEMTEXT: {
       const int index = static_cast<int>(pm::Short1FromMp(mp1));
       if (index >= count) return pm::kFalse;
-      items.SetText(index, FromUtf8(mp2));
+      items.SetText(index, BytesParam(mp2));
       return pm::kTrue;
     }
     case pm::LM_QUERYITEMTEXT: {
@@ -154,16 +184,18 @@ pm::MRESULT ListMessage(Window& window, const ItemList& items, pm::ULONG msg, pm
         buffer[0] = '\0';
         return 0;
       }
-      return CopyTextCut(items.Text(index).toStdString(), buffer, limit);
+      return CopyTextCut(items.Bytes(index), buffer, limit);
     }
     case pm::LM_SEARCHSTRING: {
       const pm::USHORT flags = pm::Short1FromMp(mp1);
       const pm::USHORT start = pm::Short2FromMp(mp1);
-      const Qt::CaseSensitivity sense =
-          (flags & pm::LSS_CASESENSITIVE) != 0 ? Qt::CaseSensitive : Qt::CaseInsensitive;
-      const QString text = FromUtf8(mp2);
+      const bool exact = (flags & pm::LSS_CASESENSITIVE) != 0;
+      const std::string bytes = BytesParam(mp2);
+      const QString text = DisplayText(bytes);
       for (int i = start == pm::LIT_FIRST ? 0 : start + 1; i < count; ++i) {
-        if (QString::compare(items.Text(i), text, sense) == 0) return static_cast<pm::MRESULT>(i);
+        const bool same = exact ? items.Bytes(i) == bytes
+                                : QString::compare(items.Text(i), text, Qt::CaseInsensitive) == 0;
+        if (same) return static_cast<pm::MRESULT>(i);
       }
       return pm::LIT_NONE;
     }
@@ -176,15 +208,14 @@ pm::MRESULT ListMessage(Window& window, const ItemList& items, pm::ULONG msg, pm
       }
       if (mp2 == 0) {
         QuietScope quiet(data);
-        if (items.list->currentRow() == index) items.list->setCurrentRow(-1);
+        items.list->item(index)->setSelected(false);
         return pm::kTrue;
       }
-      if (items.list->currentRow() == index) {
-        items.list->item(index)->setSelected(true);
-        Notify(window.handle, pm::LN_SELECT);  // selecting the selected item reports it again
-      } else {
-        items.list->setCurrentRow(index);  // reports LN_SELECT through currentRowChanged
-      }
+      const bool wasSelected = items.list->item(index)->isSelected();
+      // Reports LN_SELECT through the selection change; selecting the selected item
+      // reports it again.
+      items.list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+      if (wasSelected) Notify(window.handle, pm::LN_SELECT);
       return pm::kTrue;
     }
     case pm::LM_QUERYSELECTION: {
@@ -192,9 +223,13 @@ pm::MRESULT ListMessage(Window& window, const ItemList& items, pm::ULONG msg, pm
         const int current = items.combo->currentIndex();
         return current < 0 ? pm::LIT_NONE : static_cast<pm::MRESULT>(current);
       }
-      const int current = items.list->currentRow();
-      return current < 0 || !items.list->item(current)->isSelected() ? pm::LIT_NONE
-                                                                      : static_cast<pm::MRESULT>(current);
+      const pm::USHORT start = pm::Short1FromMp(mp1);
+      const int after = start == pm::LIT_FIRST ? -1 : start;
+      int first = -1;
+      for (const QModelIndex& selected : items.list->selectionModel()->selectedIndexes()) {
+        if (selected.row() > after && (first < 0 || selected.row() < first)) first = selected.row();
+      }
+      return first < 0 ? pm::LIT_NONE : static_cast<pm::MRESULT>(first);
     }
     default: return 0;
   }
@@ -326,13 +361,26 @@ void ConnectSignals(Window& control) {
   switch (control.control->kind) {
     case ControlKind::kListBox: {
       auto* list = static_cast<QListWidget*>(widget);
-      QObject::connect(list, &QListWidget::currentRowChanged, [handle](int row) {
-        if (row >= 0) Notify(handle, pm::LN_SELECT);
-      });
+      // LN_SELECT follows the selection, not the current row: a mouse press makes the
+      // clicked row current before it selects it, and the handlers ask for the selection.
+      QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged,
+                       [handle, list](const QItemSelection& selected, const QItemSelection& deselected) {
+                         Window* window = ControlWindow(handle);
+                         if (window == nullptr || window->control->quiet > 0) return;
+                         if (!selected.isEmpty()) {
+                           Notify(handle, pm::LN_SELECT);
+                         } else if (!deselected.isEmpty() && !list->selectionModel()->hasSelection()) {
+                           // The user cannot empty a list box's selection (Ctrl+click on
+                           // the selected row): the row stays selected.
+                           QuietScope quiet(*window->control);
+                           list->selectionModel()->select(deselected, QItemSelectionModel::Select);
+                         }
+                       });
       // LN_ENTER comes from a double-click on an item and from every Enter key press, also
       // in an empty list or one without a current item, where Qt activates nothing.
       QObject::connect(list, &QListWidget::itemDoubleClicked, [handle] { Notify(handle, pm::LN_ENTER); });
       list->installEventFilter(ListEnterFilter());
+      new ListTypeAhead(list);
       break;
     }
     case ControlKind::kComboBox:
@@ -343,7 +391,7 @@ void ConnectSignals(Window& control) {
         Window* window = ControlWindow(handle);
         if (window == nullptr) return;
         const std::size_t limit = window->control->textLimit;
-        if (limit != 0 && static_cast<std::size_t>(text.toUtf8().size()) > limit) {
+        if (limit != 0 && ControlText(*window).size() > limit) {
           LineEditOf(*window)->setText(CutToBytes(text, limit));  // reports the cut text
           return;
         }
@@ -423,7 +471,17 @@ pm::MRESULT DefaultControlProcedure(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1
 std::string ControlText(const Window& control) {
   QWidget* widget = control.widget;
   if (widget == nullptr) return {};
-  if (QLineEdit* edit = LineEditOf(control)) return edit->text().toStdString();
+  if (QLineEdit* edit = LineEditOf(control)) {
+    // A text the program set, or an item picked from a combo box's list, reads back as
+    // the bytes it was made from until the user edits it.
+    const QString shown = edit->text();
+    if (shown == control.control->setShown) return control.control->setBytes;
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->currentIndex() >= 0 &&
+                                                        combo->itemText(combo->currentIndex()) == shown) {
+      return ItemList{nullptr, combo}.Bytes(combo->currentIndex());
+    }
+    return shown.toStdString();
+  }
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text().toStdString();
   return widget->windowTitle().toStdString();
@@ -432,9 +490,12 @@ std::string ControlText(const Window& control) {
 bool SetControlText(Window& control, const char* text) {
   QWidget* widget = control.widget;
   if (widget == nullptr) return false;
-  QString value = QString::fromUtf8(text == nullptr ? "" : text);
+  std::string bytes = text == nullptr ? "" : text;
   if (QLineEdit* edit = LineEditOf(control)) {
-    if (control.control->textLimit != 0) value = CutToBytes(value, control.control->textLimit);
+    if (control.control->textLimit != 0) bytes = CutBytes(bytes, control.control->textLimit);
+    const QString value = DisplayText(bytes);
+    control.control->setBytes = bytes;
+    control.control->setShown = value;
     const pm::HWND handle = control.handle;
     if (edit->text() == value) {
       Notify(handle, pm::CBN_EFCHANGE);  // an unchanged text is still reported, as a typed one is
@@ -443,6 +504,7 @@ bool SetControlText(Window& control, const char* text) {
     }
     return true;
   }
+  const QString value = DisplayText(bytes);
   if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(value);
   else if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(value);
   else widget->setWindowTitle(value);

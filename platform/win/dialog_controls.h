@@ -2,7 +2,8 @@
 // <number>, a window of its own with the default procedure of its kind. Qt's signals come
 // back as the notifications the dialog procedures expect, synchronously:
 //
-//   list box (QListWidget)      WM_CONTROL LN_SELECT on a new current row, LN_ENTER on activation
+//   list box (QListWidget)      WM_CONTROL LN_SELECT when a row becomes the selection (by the
+//                               user or LM_SELECTITEM), LN_ENTER on a double-click or Enter
 //   combo box (QComboBox)       WM_CONTROL CBN_EFCHANGE whenever its entry text changes, also
 //                               when the program sets it (before the setter returns)
 //   entry field (QLineEdit)     the same as a combo box
@@ -14,7 +15,9 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+#include <string>
 #include <vector>
 
 #include "platform/win/dialog_defs.h"
@@ -36,6 +39,9 @@ struct PendingPointer {
 struct ControlData {
   ControlKind kind = ControlKind::kOther;
   std::size_t textLimit = 0;  // bytes of UTF-8; 0: no limit
+  // The text the program last set in an entry field: its bytes and how it is shown.
+  std::string setBytes;
+  QString setShown;
   bool helpButton = false;
   int quiet = 0;  // > 0 while the layer changes the widget without notifying
   QPaintEvent* paintEvent = nullptr;  // the paint in progress

@@ -1,6 +1,7 @@
 // Message boxes and alarms.
 #pragma once
 
+#include "platform/win/alarm.h"
 #include "platform/win/win_defs.h"
 
 namespace quarvel::platform::win {
@@ -11,8 +12,5 @@ namespace quarvel::platform::win {
 // also goes to standard error, so that a box nobody sees still leaves its trace.
 pm::ULONG WinMessageBox(pm::HWND parent, pm::HWND owner, const char* text, const char* caption,
                         pm::ULONG windowId, pm::ULONG style);
-
-// A beep (WA_WARNING, WA_NOTE or WA_ERROR).
-pm::BOOL WinAlarm(pm::HWND desktop, pm::ULONG style);
 
 }  // namespace quarvel::platform::win

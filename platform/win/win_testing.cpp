@@ -89,10 +89,11 @@ bool NoteMessageBox(const MessageBoxShown& box, pm::ULONG* answer) {
   return true;
 }
 
-void NoteAlarm(pm::ULONG style) {
+bool NoteAlarm(pm::ULONG style) {
   Record& r = TheRecord();
   const std::lock_guard lock(r.mutex);
   if (r.on) r.alarms.push_back(style);
+  return r.on;
 }
 
 }  // namespace quarvel::platform::win::testing

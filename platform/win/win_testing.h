@@ -25,7 +25,7 @@ struct MessageBoxShown {
 };
 
 // Starts (or restarts, emptied) recording of posts, message boxes and alarms. While
-// recording, message boxes are not shown: each answers `answer`.
+// recording, message boxes are not shown (each answers `answer`) and alarms are silent.
 void StartRecording(pm::ULONG messageBoxAnswer = pm::MBID_OK);
 void StopRecording();
 bool IsRecording();
@@ -41,6 +41,7 @@ void SetMessageBoxObserver(std::function<void()> observer);
 void NotePost(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2);
 // Returns true (with the answer) when the box was recorded instead of shown.
 bool NoteMessageBox(const MessageBoxShown& box, pm::ULONG* answer);
-void NoteAlarm(pm::ULONG style);
+// Returns true when the alarm was recorded instead of sounded.
+bool NoteAlarm(pm::ULONG style);
 
 }  // namespace quarvel::platform::win::testing

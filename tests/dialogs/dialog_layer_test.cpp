@@ -4,12 +4,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <vector>
 
 #include "platform/win/dialog_controls.h"
 #include "platform/win/dialog_window.h"
 #include "platform/win/window_table.h"
 #include "tests/dialogs/dialog_fixture.h"
+#include "tests/support/list_mouse.h"
 
 namespace quarvel::dialogs::testing {
 namespace {
@@ -21,6 +23,7 @@ struct Seen {
   pm::USHORT id;
   pm::USHORT code;
   std::string text;  // the field's text when CBN_EFCHANGE arrived
+  pm::USHORT selection = pm::LIT_NONE;  // the list's selection when LN_SELECT arrived
 };
 std::vector<Seen> seen;
 
@@ -31,6 +34,9 @@ pm::MRESULT Recorder(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp
       char text[64];
       WinQueryDlgItemText(hwnd, s.id, sizeof text, text);
       s.text = text;
+    }
+    if (msg == pm::WM_CONTROL && s.code == pm::LN_SELECT) {
+      s.selection = pm::Short1FromMp(WinSendDlgItemMsg(hwnd, s.id, pm::LM_QUERYSELECTION, pm::LIT_FIRST, 0));
     }
     seen.push_back(s);
     return 0;
@@ -82,6 +88,38 @@ TEST_F(DialogLayerTest, ListSelectionIsReportedAtOnceAndFillingIsSilent) {
   EXPECT_EQ(Send(10, pm::LM_QUERYSELECTION, pm::LIT_FIRST), pm::LIT_NONE);
 }
 
+// The user's choice, by mouse or by keyboard, is reported once, when the chosen row is
+// already the selection the procedure asks for; the user cannot empty the selection.
+TEST_F(DialogLayerTest, AUserChoiceIsReportedOnceWithTheChosenRowSelected) {
+  for (const char* text : {"b", "a", "c"}) Insert(10, pm::LIT_END, text);
+  auto* list = As<QListWidget>(10);
+  Send(10, pm::LM_SELECTITEM, 0, pm::kTrue);
+  Take();
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    pm::USHORT selected;
+  } cases[] = {
+      {"a click", [&] { quarvel::testing::ClickItem(list, 2); }, 2},
+      {"the Up key", [&] { QTest::keyClick(list, Qt::Key_Up); }, 1},
+      {"a click on another row", [&] { quarvel::testing::ClickItem(list, 0); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    const auto got = Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, pm::LN_SELECT);
+    EXPECT_EQ(got[0].selection, c.selected);
+  }
+  quarvel::testing::ClickItem(list, 0, Qt::ControlModifier);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(Send(10, pm::LM_QUERYSELECTION, pm::LIT_FIRST), 0u) << "Ctrl+click leaves the row selected";
+  Send(10, pm::LM_SELECTITEM, 0, pm::kFalse);
+  EXPECT_EQ(Send(10, pm::LM_QUERYSELECTION, pm::LIT_FIRST), pm::LIT_NONE) << "the program can deselect";
+  EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(DialogLayerTest, SortedInsertIntoAComboBoxLeavesItsEntryAlone) {
   WinSetDlgItemText(dialog_, 11, "typed");
   Take();
@@ -127,6 +165,33 @@ TEST_F(DialogLayerTest, TextLimitCountsBytesAndReadsCutOnACharacterBoundary) {
   char small[4];
   EXPECT_EQ(WinQueryDlgItemText(dialog_, 12, sizeof small, small), 2u);
   EXPECT_STREQ(small, "ab") << "3 bytes would split the é";
+}
+
+// Texts are bytes: what the program put into an item or field reads back byte for byte,
+// also bytes that are no UTF-8, until the user edits it.
+TEST_F(DialogLayerTest, ItemsAndFieldsReadBackTheBytesTheyWereGiven) {
+  const std::string odd = "A\xFF" "B";
+  Insert(10, pm::LIT_END, "plain");
+  Insert(10, pm::LIT_END, odd.c_str());
+  char text[32];
+  Send(10, pm::LM_QUERYITEMTEXT, pm::MpFrom2Short(1, sizeof text), reinterpret_cast<pm::MPARAM>(text));
+  EXPECT_EQ(std::string(text), odd);
+  EXPECT_EQ(As<QListWidget>(10)->item(1)->text(), QString::fromUtf8("A\xC3\xBF" "B")) << "0xFF shows as U+00FF";
+  EXPECT_EQ(Send(10, pm::LM_SEARCHSTRING, pm::MpFrom2Short(pm::LSS_CASESENSITIVE, pm::LIT_FIRST),
+                 reinterpret_cast<pm::MPARAM>(odd.c_str())),
+            1u);
+  Send(10, pm::LM_SETITEMTEXT, 0, reinterpret_cast<pm::MPARAM>("\xFE"));
+  Send(10, pm::LM_QUERYITEMTEXT, pm::MpFrom2Short(0, sizeof text), reinterpret_cast<pm::MPARAM>(text));
+  EXPECT_EQ(std::string(text), "\xFE");
+
+  WinSetDlgItemText(dialog_, 12, odd.c_str());
+  EXPECT_EQ(Text(12), odd);
+  QTest::keyClicks(As<QLineEdit>(12), "c");
+  EXPECT_EQ(Text(12), "A\xC3\xBF" "Bc") << "an edited text is what the field shows";
+
+  Insert(11, pm::LIT_SORTASCENDING, odd.c_str());
+  As<QComboBox>(11)->setCurrentIndex(0);  // the user picks it from the list
+  EXPECT_EQ(Text(11), odd);
 }
 
 TEST_F(DialogLayerTest, ChecksAreSilentForTheProgramAndReportedForTheUser) {

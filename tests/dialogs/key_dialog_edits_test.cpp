@@ -1,5 +1,7 @@
 // Editing in the key definition dialog: each change goes into the live definitions at once.
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <thread>
 
@@ -135,6 +137,49 @@ TEST_F(KeyDialogTest, ANameTypedBehindTheLastEntryIsAppended) {
   Choose(control::kToggleList, 0);
   EXPECT_EQ(Ring(2), "MAIL");
   EXPECT_EQ(Text(control::kToggleName), "A");
+}
+
+// Types `text` into `widget` as key presses `pauseMs` apart, by the presses' own times.
+void TypeSlowly(QWidget* widget, const std::string& text, int pauseMs, std::uint64_t& clockMs) {
+  for (char c : text) {
+    clockMs += static_cast<std::uint64_t>(pauseMs);
+    const int key = c == '\b' ? Qt::Key_Backspace : 0;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(c)));
+    press.setTimestamp(clockMs);
+    QCoreApplication::sendEvent(widget, &press);
+  }
+}
+
+// Type-ahead in the key list: a whole key name typed at a slow pace selects that key, and
+// not a longer one that starts with it; a longer pause starts a new name.
+TEST_F(KeyDialogTest, TypingAKeyNameInTheKeyListSelectsThatKey) {
+  OpenKeyDialog();
+  QWidget* keys = Widget(control::kKeyList);
+  keys->setFocus();
+  std::uint64_t clock = 1'000'000;
+  const struct {
+    std::string typed;
+    int pauseMs;
+    std::string selected;
+  } cases[] = {
+      {"Ctrl+Shift+E", 450, "Ctrl+Shift+E"},
+      {"Ctrl+Shift+Eq", 900, "Ctrl+Shift+Equals"},
+      {"f5", 1500, "5"},  // each character a name of its own
+      {"Alt+b", 300, "Alt+B"},
+      {"Ctrl+Shift+Eq\b", 300, "Ctrl+Shift+E"},  // Backspace takes back the q
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    clock += 5000;
+    TypeSlowly(keys, c.typed, c.pauseMs, clock);
+    Pump();
+    EXPECT_EQ(Item(control::kKeyList, Selection(control::kKeyList)), c.selected);
+  }
+  const int shiftE = KeyIndex("Ctrl+Shift+E", resources_);
+  clock += 5000;
+  TypeSlowly(keys, "Ctrl+Shift+E", 450, clock);
+  Choose(control::kFunctionList, engine::MAXALL);
+  EXPECT_EQ(Live().defs[static_cast<std::size_t>(shiftE)], engine::MAXALL) << "the next choice binds that key";
 }
 
 TEST_F(KeyDialogTest, KeyButtonsFindTheKeyWithTheChosenModifier) {

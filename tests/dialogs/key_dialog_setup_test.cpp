@@ -56,17 +56,67 @@ TEST_F(KeyDialogTest, SetUpSelectsTheFirstKeyAndShowsItsFunctionAndTheOptions) {
   EXPECT_EQ(Text(control::kSessionName), String(text::kRingInUse));
   EXPECT_TRUE(Enabled(control::kToggleList));
   EXPECT_EQ(Selection(control::kToggleList), 0) << "the refresh selected the first entry";
-  EXPECT_EQ(As<QComboBox>(control::kSessionName)->lineEdit()->maxLength(), 80);
+  EXPECT_EQ(As<QComboBox>(control::kSessionName)->lineEdit()->maxLength(), 83) << "as long as a name can be";
   EXPECT_EQ(State()->changed, 0u) << "opening changes nothing";
 }
 
-TEST_F(KeyDialogTest, AStoredNameIsRewrittenInItsStoredFormWhenItsSlotIsShown) {
-  SetName(Live().sessname[0], "notepad  ");
+// A name is shown as it is stored and changes only when the user edits its field: not its
+// case, not its trailing blanks, not its length up to the 83 bytes a name holds, not a byte
+// that is no UTF-8 (shown as the character of that byte).
+TEST_F(KeyDialogTest, ShowingANameNeverChangesIt) {
+  const struct {
+    const char* what;
+    std::string name;
+    std::string shown;  // what the field shows, as Qt holds it
+  } cases[] = {
+      {"lower case and trailing blanks", "notepad  ", "notepad  "},
+      {"83 bytes", std::string(83, 'N'), std::string(83, 'N')},
+      {"a byte 0xFF", "EDIT\xFFOR", "EDIT\xC3\xBFOR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetName(Live().sessname[0], c.name.c_str());
+    Live().defs[0] = engine::SessionBinding(0);
+    SetRing({c.name.c_str(), "OTHER"});
+    const engine::DefinitionSet before = Live();
+    OpenKeyDialog();
+    EXPECT_EQ(Text(control::kSessionName), c.name) << "the field reads back the stored bytes";
+    EXPECT_EQ(As<QComboBox>(control::kSessionName)->currentText().toStdString(), c.shown);
+    EXPECT_EQ(Item(control::kFunctionList, engine::SessionBinding(0)), c.name);
+    EXPECT_EQ(Item(control::kToggleList, 0), c.name) << "ring entry 0 is listed as stored";
+    EXPECT_EQ(Text(control::kToggleName), c.name);
+    for (int entry : {1, 0, 1}) Send(control::kToggleList, pm::LM_SELECTITEM, static_cast<pm::MPARAM>(entry), pm::kTrue);
+    Pump();
+    Choose(control::kKeyList, 1);
+    Choose(control::kKeyList, 0);
+    EXPECT_EQ(State()->changed, 0u);
+    EXPECT_EQ(std::string(Live().sessname[0].data()), c.name);
+    EXPECT_EQ(std::string(Live().togname[0].data()), c.name);
+    EXPECT_EQ(Item(control::kToggleList, 0), c.name);
+
+    Click(pm::DID_OK);
+    ASSERT_TRUE(Dismissed());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(Live().sessname == before.sessname && Live().togname == before.togname)
+        << "OK keeps every name as it was";
+    WinDestroyWindow(dialog_);
+    dialog_ = 0;
+  }
+}
+
+// Cancel after only looking asks nothing.
+TEST_F(KeyDialogTest, CancelAfterOnlyLookingAsksNothing) {
+  SetName(Live().sessname[0], "mail ");
   Live().defs[0] = engine::SessionBinding(0);
+  SetRing({"abc", "def"});
   OpenKeyDialog();
-  EXPECT_STREQ(Live().sessname[0].data(), "NOTEPAD");
-  EXPECT_EQ(Item(control::kFunctionList, 12), "NOTEPAD");
-  EXPECT_EQ(State()->changed, 1u);
+  Choose(control::kToggleList, 1);
+  Choose(control::kToggleList, 0);
+  Click(pm::DID_CANCEL);
+  pm::ULONG result = 99;
+  ASSERT_TRUE(Dismissed(&result));
+  EXPECT_EQ(result, pm::kFalse);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(KeyDialogTest, RefreshKeepsASelectionUpToTheNamedCountElseTheFirst) {

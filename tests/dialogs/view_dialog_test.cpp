@@ -6,11 +6,14 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "hook/dialogs/icon_button.h"
+#include "hook/dialogs/print_worker.h"
 #include "hook/dialogs/view_dialog.h"
 #include "platform/profile/profile.h"
 #include "platform/system/commands/command_line.h"
@@ -18,6 +21,7 @@
 #include "platform/win/frame_window.h"
 #include "platform/win/pointers.h"
 #include "tests/dialogs/dialog_driver.h"
+#include "tests/support/list_mouse.h"
 
 namespace quarvel::dialogs {
 namespace {
@@ -61,6 +65,16 @@ class ViewDialog : public quarvel::testing::DialogTest {
   void Select(pm::HWND dialog, pm::USHORT row) {
     platform::win::WinSendDlgItemMsg(dialog, view_control::kList, pm::LM_SELECTITEM, row, pm::kTrue);
   }
+  // Presses Print and waits until the job has said how it ended (by an alarm).
+  static void PrintAndWait(pm::HWND dialog) {
+    const std::size_t before = Alarms().size();
+    Command(dialog, view_control::kPrint);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Alarms().size() == before && std::chrono::steady_clock::now() < deadline) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
   static void Enter(pm::HWND dialog) {
     platform::win::WinSendMsg(dialog, pm::WM_CONTROL, pm::MpFrom2Short(view_control::kList, pm::LN_ENTER),
                               0);
@@ -97,6 +111,38 @@ TEST_F(ViewDialog, EnterOnALineSwitchesToTheSessionItNames) {
     EXPECT_TRUE(platform::win::FindWindow(dialog)->widget->isVisible()) << "the dialog stays open";
   });
   (void)other;
+}
+
+// A double-click on a line switches to the session of that line, also when another line was
+// selected before; a single click only selects.
+TEST_F(ViewDialog, ADoubleClickOnALineSwitchesToItsSession) {
+  constexpr int kAltB = 44;
+  engine::DefinitionSet& set = engine::Engine().definitions;
+  set.defs[kAltB] = engine::SessionBinding(1);
+  std::strcpy(set.sessname[1].data(), "MAIL");
+  const pm::HWND editor = desktop_.Add({"Editor - notes.txt"});
+  const pm::HWND mail = desktop_.Add({"Mail - inbox"});
+  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) {
+    auto* list = qobject_cast<QListWidget*>(
+        platform::win::FindWindow(platform::win::WinWindowFromID(dialog, view_control::kList))->widget);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->item(1)->text().toStdString(), Padded("Alt+B") + "MAIL");
+    Select(dialog, 0);
+    quarvel::testing::ClickItem(list, 1);
+    Pump();
+    EXPECT_TRUE(desktop_.Actions().empty()) << "a single click switches to nothing";
+    quarvel::testing::DoubleClickItem(list, 1);
+    Pump();
+    EXPECT_TRUE(Alarms().empty());
+    ASSERT_FALSE(desktop_.Actions().empty());
+    EXPECT_EQ(desktop_.Actions().back(), (platform::SimAction{platform::SimAction::Switch, mail}));
+
+    desktop_.ClearActions();
+    quarvel::testing::DoubleClickItem(list, 0);
+    Pump();
+    ASSERT_FALSE(desktop_.Actions().empty());
+    EXPECT_EQ(desktop_.Actions().back(), (platform::SimAction{platform::SimAction::Switch, editor}));
+  });
 }
 
 TEST_F(ViewDialog, EnterWithoutASelectedLineSoundsTheWarning) {
@@ -137,7 +183,7 @@ TEST_F(ViewDialog, TheEnterKeyInTheListReportsOnceEvenWithoutALine) {
 
 TEST_F(ViewDialog, PrintSendsEachLineWithCarriageReturnAndLineFeed) {
   Printer({"/bin/sh", "-c", "cat > \"$1\"", "printer", PrintedPath()});
-  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) { Command(dialog, view_control::kPrint); });
+  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) { PrintAndWait(dialog); });
   EXPECT_EQ(Printed(), Padded("Alt+A") + "EDITOR\r\n" + Padded("F1") + "Next toggle session\r\n" +
                            Padded("Ctrl+Shift+0") + "Show the Quarvel window\r\n");
   EXPECT_EQ(Alarms(), (std::vector<pm::ULONG>{pm::WA_NOTE}));
@@ -145,9 +191,18 @@ TEST_F(ViewDialog, PrintSendsEachLineWithCarriageReturnAndLineFeed) {
 
   NothingBound();
   platform::win::testing::StartRecording();
-  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) { Command(dialog, view_control::kPrint); });
+  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) { PrintAndWait(dialog); });
   EXPECT_EQ(Printed(), "") << "an empty list prints nothing, and still succeeds";
   EXPECT_EQ(Alarms(), (std::vector<pm::ULONG>{pm::WA_NOTE}));
+}
+
+TEST_F(ViewDialog, ThePrintedLinesAreTheNamesOwnBytes) {
+  std::strcpy(engine::Engine().definitions.sessname[0].data(), "EDIT\xFFOR");
+  engine::Engine().definitions.defs[kF1] = engine::NOTHING;
+  engine::Engine().definitions.defs[kCtrlShift0] = engine::NOTHING;
+  Printer({"/bin/sh", "-c", "cat > \"$1\"", "printer", PrintedPath()});
+  Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) { PrintAndWait(dialog); });
+  EXPECT_EQ(Printed(), Padded("Alt+A") + "EDIT\xFFOR\r\n");
 }
 
 TEST_F(ViewDialog, APrintThatFailsSoundsTheErrorAndSaysWhy) {
@@ -166,7 +221,7 @@ TEST_F(ViewDialog, APrintThatFailsSoundsTheErrorAndSaysWhy) {
     Printer(c.command);
     platform::win::testing::StartRecording();
     Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) {
-      Command(dialog, view_control::kPrint);
+      PrintAndWait(dialog);
       EXPECT_TRUE(platform::win::FindWindow(dialog)->widget->isVisible()) << "the dialog stays open";
     });
     EXPECT_EQ(Alarms(), (std::vector<pm::ULONG>{pm::WA_ERROR}));
@@ -174,6 +229,28 @@ TEST_F(ViewDialog, APrintThatFailsSoundsTheErrorAndSaysWhy) {
     EXPECT_EQ(MessageBoxes()[0].text, "The list of keys could not be printed.\n\n" + c.reason);
     EXPECT_EQ(MessageBoxes()[0].caption, "Quarvel");
   }
+}
+
+// A print command that hangs holds neither the window nor the program: the dialog goes on
+// handling the user while the job runs, and closes; the job is stopped at the end.
+TEST_F(ViewDialog, AHungPrintCommandLeavesTheDialogWorking) {
+  Printer({"/bin/sh", "-c", "exec sleep 60"});
+  const pm::HWND editor = desktop_.Add({"Editor - notes.txt"});
+  EXPECT_EQ(Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) {
+              Command(dialog, view_control::kPrint);
+              Pump();
+              EXPECT_FALSE(platform::win::WinIsWindowEnabled(platform::win::WinWindowFromID(dialog, view_control::kPrint)))
+                  << "one job at a time";
+              Select(dialog, 0);
+              Enter(dialog);
+              ASSERT_FALSE(desktop_.Actions().empty()) << "the list still switches";
+              EXPECT_EQ(desktop_.Actions().back(), (platform::SimAction{platform::SimAction::Switch, editor}));
+              Command(dialog, view_control::kClose);
+              Pump();
+            }),
+            0u);
+  EXPECT_TRUE(Alarms().empty()) << "the job had not ended";
+  StopPrintJobs();
 }
 
 TEST_F(ViewDialog, ItsThreeButtonsShowTheirPicturesAndMoveThemWhilePressed) {

@@ -4,7 +4,7 @@
 //   qv_profile_tool [--bind SCAN:MODS=CODE]... [--session N=NAME]... [--maximize N]...
 //                   [--exact N]... [--ring I=NAME]... [--ring-exact] [--loop 0|1]
 //                   [--skiphide 0|1] [--skipflag 0|1] [--lock-command PATH ARG...]
-//                   [--shutdown-command PATH ARG...]
+//                   [--shutdown-command PATH ARG...] [--printer-command PATH ARG...]
 //
 // SCAN is the scan code in hex, MODS a subset of "acs" (Alt, Ctrl, Shift) or "-", CODE a
 // binding code (a number, or a function keyword, or "slotN"). A command takes the rest of
@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   engine::DefinitionSet set = engine::BuiltInDefinitions();
   platform::Command lockCommand;
   platform::Command shutdownCommand;
+  platform::Command printerCommand;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const std::string value = i + 1 < argc ? argv[i + 1] : "";
@@ -105,8 +106,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--ring-exact") {
       set.exacflag[engine::kRingFlagIndex] = 1;
       continue;
-    } else if (arg == "--lock-command" || arg == "--shutdown-command") {
-      platform::Command& command = arg == "--lock-command" ? lockCommand : shutdownCommand;
+    } else if (arg == "--lock-command" || arg == "--shutdown-command" || arg == "--printer-command") {
+      platform::Command& command = arg == "--lock-command"       ? lockCommand
+                                   : arg == "--shutdown-command" ? shutdownCommand
+                                                                 : printerCommand;
       while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) command.push_back(argv[++i]);
       continue;
     } else {
@@ -127,7 +130,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if ((!lockCommand.empty() && !WritePlatform("LockCommand", lockCommand)) ||
-      (!shutdownCommand.empty() && !WritePlatform("ShutdownCommand", shutdownCommand))) {
+      (!shutdownCommand.empty() && !WritePlatform("ShutdownCommand", shutdownCommand)) ||
+      (!printerCommand.empty() && !WritePlatform("PrinterCommand", printerCommand))) {
     std::fprintf(stderr, "qv_profile_tool: the platform settings could not be written\n");
     return 1;
   }

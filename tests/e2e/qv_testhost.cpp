@@ -1,22 +1,26 @@
-// Stands in for the resident program in the end-to-end tests: loads the hook library,
-// reads the profile, installs the X11 desktop and input hook, and runs until SIGTERM.
+// Stands in for the resident program in the end-to-end tests, on X11 and on Wayland: loads
+// the hook library and the resource module, reads the profile, installs the session's
+// desktop and key capture through the same wiring as quarvel, and runs until SIGTERM or
+// until the desktop goes.
 //
-// Standard output gets "ready" once the keys are grabbed, "post <msg-hex>" for every
-// message the hook posts to the main window, and "reloaded" after SIGHUP has read the
-// profile again and the grabs follow it. UM_SHUTDOWN starts the shutdown command. Keys are
-// named by the resource module QVRES when it loads.
-#include <cstdio>
-#include <string>
+// Standard output gets "ready" once the keys are captured, "post <msg-hex>" for every
+// message the hook posts to the main window, "rebind <nanoseconds>" for every rebinding of
+// a binding-sync capture that followed a change, "reloaded" after SIGHUP has read the
+// profile again and the capture follows it, and "gone" when the desktop went away.
+// UM_SHUTDOWN starts the shutdown command.
+#include <signal.h>
+#include <unistd.h>
 
-#include "hook/engine/engine_state.h"
+#include <atomic>
+#include <cstdio>
+
 #include "hook/engine/qvhook.h"
-#include "platform/desktop/x11/x11_desktop.h"
+#include "platform/pm/messages.h"
 #include "platform/system/commands/session_commands.h"
+#include "platform/system/modules.h"
+#include "resident/session/session_wiring.h"
 #include "tests/support/host_signals.h"
 #include "tests/support/printing_poster.h"
-#include "platform/input/input_hook.h"
-#include "platform/pm/messages.h"
-#include "platform/system/modules.h"
 
 using namespace quarvel;
 
@@ -25,61 +29,49 @@ namespace {
 constexpr pm::HWND kMainWindow = 0x4D41494E;  // stands for the main window; posts are printed
 constexpr pm::HAB kAnchorBlock = 1;
 
-static_assert(engine::kKeyCount == platform::input::kBindableKeys);
+std::atomic<bool> desktopGone{false};
 
 }  // namespace
 
 int main() {
   const sigset_t signals = testing::BlockHostSignals();
+  std::unique_ptr<resident::SessionWiring> wiring = resident::SessionWiring::Choose();
 
-  std::string error;
-  std::unique_ptr<platform::X11Desktop> desktop = platform::X11Desktop::Open(nullptr, &error);
-  if (desktop == nullptr) {
-    std::fprintf(stderr, "qv_testhost: %s\n", error.c_str());
-    return 1;
-  }
   testing::PrintingPoster poster(kMainWindow, [] { platform::ShutdownSystem(); });
-  platform::CommandSystemLock lock;
-  engine::SetHookServices({desktop.get(), &poster, &lock});
-  // Key names come from the resource module when it loads (string 6000 + key index).
   pm::HMODULE resources = 0;
   char failed[16] = {};
-  const bool haveResources =
-      platform::DosLoadModule(failed, sizeof failed, "QVRES", &resources) == platform::NO_ERROR;
+  if (platform::DosLoadModule(failed, sizeof failed, "QVRES", &resources) != platform::NO_ERROR) {
+    resources = 0;  // keys are named by index
+  }
   HotSetHwnd(kMainWindow, kAnchorBlock, resources);
   if (rpro() != 0) std::fprintf(stderr, "qv_testhost: the profile is incomplete\n");
 
-  platform::input::InputHookOptions options;
-  options.hook = &HotKeyHook;
-  options.boundKeys = [](platform::input::BoundKeys& keys) { engine::QueryBoundKeys(keys); };
-  options.onKeyPress = [&desktop](std::uint32_t time) { desktop->BeginKeyPress(time); };
-  platform::X11Desktop* shared = desktop.get();
-  options.companion = {shared->EventFd(), [shared] { shared->Fill(); },
-                       [shared] { shared->Pump(); }};
-  options.hab = kAnchorBlock;
-  if (haveResources) {
-    options.keyName = [resources](int keyIndex) {
-      char name[84] = {};
-      const auto id = static_cast<pm::ULONG>(6000 + keyIndex);
-      return platform::WinLoadString(kAnchorBlock, resources, id, sizeof name, name) > 0
-                 ? std::string(name)
-                 : std::string();
-    };
-  }
-  std::unique_ptr<platform::input::InputHook> input =
-      platform::input::InputHook::Start(std::move(options), &error);
-  if (input == nullptr) {
-    std::fprintf(stderr, "qv_testhost: %s\n", error.c_str());
+  resident::WiringHost host;
+  host.hab = kAnchorBlock;
+  host.resources = resources;
+  host.poster = &poster;
+  host.onDesktopGone = [] {
+    desktopGone.store(true);
+    kill(getpid(), SIGTERM);
+  };
+  host.onRebind = [](std::chrono::nanoseconds took) {
+    std::printf("rebind %lld\n", static_cast<long long>(took.count()));
+    std::fflush(stdout);
+  };
+  wiring->Install(host);
+  platform::input::KeyCapture* capture = wiring->Capture();
+  if (capture == nullptr) {
+    std::fprintf(stderr, "qv_testhost: no key capture\n");
     return 1;
   }
-  platform::input::InputHook* hook = input.get();
-  engine::SetDefinitionsChangedNotice([hook] { hook->DefinitionsChanged(); });
-  testing::ServeHost(signals, [&input] {
+  testing::ServeHost(signals, [capture] {
     rpro();
-    input->Resync();
+    capture->Resync();
   });
-  engine::SetDefinitionsChangedNotice(nullptr);
-  input.reset();
-  engine::SetHookServices({});
+  wiring->Release();
+  if (desktopGone.load()) {
+    std::printf("gone\n");
+    std::fflush(stdout);
+  }
   return 0;
 }

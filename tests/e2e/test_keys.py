@@ -4,6 +4,7 @@ another program already holds."""
 import unittest
 
 import harness
+import resident_session
 
 CTRL, NUMLOCK = 0x4, 0x10
 
@@ -72,9 +73,16 @@ class Keys(unittest.TestCase):
         x.reload_host()  # a re-sync must not report it again
         reports = [line for line in x.host_errors().splitlines() if "already taken" in line]
         self.assertEqual(len(reports), 1, x.host_errors())
-        # Named by the resource module when it is built, else by key index and X key name.
-        self.assertRegex(reports[0], r"Ctrl\+Shift\+A\b|key index 355 \(Ctrl\+Shift\+<AC01>\)")
+        self.assertIn("quarvel: the key Ctrl+Shift+A is already taken by another program", reports[0])
 
+    def test_quarvel_names_a_taken_key_as_the_test_host_does(self):
+        x = resident_session.ResidentSession(self)
+        x.profile("--bind", "1e:cs=slot0", "--session", "0=TARGET")
+        x.window("holder", "--grab", "%d:5" % harness.KEYCODE["a"])
+        x.start_quarvel("h")
+        harness.wait_for(lambda: "already taken" in x.quarvel_errors(), "the report")
+        self.assertIn("quarvel: the key Ctrl+Shift+A is already taken by another program",
+                      x.quarvel_errors())
 
 if __name__ == "__main__":
     unittest.main()

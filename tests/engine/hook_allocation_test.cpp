@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "hook/engine/consume_query.h"
 #include "hook/engine/qvhook.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/key_message.h"
@@ -57,6 +58,33 @@ TEST_F(HookAllocation, NoBindingAllocatesOnTheHookPath) {
     desktop_.ClearActions();
     poster_.posts.clear();
   }
+}
+
+// The whole consumed-key set, every key bound, over more windows than a switch-list block
+// holds: once the engine's list buffer has grown to the list, neither the query nor a
+// press allocates.
+TEST_F(HookAllocation, NeitherTheConsumedKeyQueryNorAPressAllocatesOnceTheListBufferHasGrown) {
+  for (int i = 0; i < 300; ++i) desktop_.Add({.title = "Window " + std::to_string(i)});
+  desktop_.Add({.title = "Desktop"});
+  desktop_.SetActive(150);
+  SetName(Defs().togname[0], "window 1");
+  SetName(Defs().togname[1], "window 299");
+  for (int s = 0; s < engine::kSessionSlots; ++s) SetName(Defs().sessname[s], "Window " + std::to_string(s * 9));
+  for (int i = 0; i < engine::kKeyCount; ++i) {
+    Defs().defs[static_cast<std::size_t>(i)] = static_cast<engine::BindingCode>(1 + i % 43);
+  }
+  Defs().defs[339] = engine::kFirstSessionBinding + 31;  // "Window 279"
+  std::array<engine::KeyCode, engine::kKeyCount> codes{};
+  engine::QueryConsumedKeys(codes);  // grows the list buffer
+
+  allocations = 0;
+  armed = true;
+  engine::QueryConsumedKeys(codes);
+  pm::QMSG down = KeyMessage(0x0B, DownFlags(0x06));
+  HotKeyHook(2, &down, 1);
+  armed = false;
+  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(desktop_.Actions().back().hwnd, 100u + 279) << "the press switched";
 }
 
 }  // namespace

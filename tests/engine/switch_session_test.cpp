@@ -183,10 +183,11 @@ TEST_F(SwitchSessionTest, SkipMinimizedPassesOverMinimizedAndHiddenWindows) {
   EXPECT_EQ(SwitchedTo(), a1);
 }
 
-TEST_F(SwitchSessionTest, OnlyTheFirst256EntriesAreSearched) {
+TEST_F(SwitchSessionTest, EntriesPastThe256thAreSearched) {
   for (int i = 0; i < 256; ++i) desktop_.Add({.title = "filler " + std::to_string(i)});
-  desktop_.Add({.title = "Late"});
-  EXPECT_EQ(Switch("LATE"), 0);
+  const pm::HWND late = desktop_.Add({.title = "Late"});
+  EXPECT_EQ(Switch("LATE"), 1);
+  EXPECT_EQ(SwitchedTo(), late);
   EXPECT_EQ(Switch("FILLER 255"), 1);
 }
 

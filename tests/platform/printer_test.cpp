@@ -2,11 +2,15 @@
 // Every command here is a recorder or a shell one-liner; nothing reaches a real printer.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/profile/profile.h"
 #include "platform/system/printer/printer_device.h"
@@ -111,6 +115,83 @@ TEST_F(Printer, AChattyCommandNeverDeadlocksAgainstALargeText) {
   const std::string text(2 << 20, 'y');
   EXPECT_TRUE(Print(job, text)) << job.error();
   EXPECT_EQ(Output().size(), text.size());
+}
+
+// The job is over when the command has ended: a child it left behind holding its error
+// output is not waited for, and the command's own exit decides.
+TEST_F(Printer, TheCommandsExitDecidesEvenWhenAChildStillHoldsItsErrors) {
+  const std::string pidFile = (home_.path() / "child.pid").string();
+  const struct {
+    int status;
+    bool printed;
+    std::string error;
+  } cases[] = {{0, true, ""}, {3, false, "/bin/sh ended with status 3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    Configure({{"/bin/sh", "-c", "cat >/dev/null; sleep 60 & echo $! > \"$1\"; exit " + std::to_string(c.status),
+                "printer", pidFile}});
+    PrinterJob job;
+    ASSERT_TRUE(job.Open());
+    EXPECT_EQ(Print(job, "text\r\n"), c.printed);
+    EXPECT_EQ(job.error(), c.error);
+    pid_t child = 0;
+    std::ifstream(pidFile) >> child;
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(::kill(child, 0), 0) << "the job ended while the child still held the error pipe";
+    ::kill(child, SIGKILL);
+  }
+}
+
+// A setting that is there but names no command is an error of its own: no other command
+// (such as lp) prints in its place.
+TEST_F(Printer, AMalformedSettingIsAnErrorAndNothingElsePrints) {
+  const std::string marker = (home_.path() / "lp-ran").string();
+  const std::filesystem::path bin = home_.path() / "bin";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "lp") << "#!/bin/sh\ncat >/dev/null; touch " << marker << "\n";
+  std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
+  const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+  ::setenv("PATH", path.c_str(), 1);
+  const struct {
+    const char* what;
+    std::string block;
+    std::string error;
+  } cases[] = {
+      {"only separators", std::string(3, '\0'), "PrinterCommand in the Platform settings names no command"},
+      {"empty", std::string(), "PrinterCommand in the Platform settings names no command"},
+      {"too long", std::string(70000, 'x'), "PrinterCommand in the Platform settings is longer than 65536 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pm::HINI profile = PrfOpenProfile(0, "C:\\OS2\\OS2.INI");
+    ASSERT_NE(profile, 0u);
+    ASSERT_TRUE(PrfWriteProfileData(profile, "Platform", kPrinterCommandKey, c.block.data(),
+                                    static_cast<pm::ULONG>(c.block.size())));
+    ASSERT_TRUE(PrfCloseProfile(profile));
+    PrinterJob job;
+    EXPECT_FALSE(job.Open());
+    EXPECT_EQ(job.error(), c.error);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "lp printed instead";
+  }
+  PrinterJob fallback;
+  ::unsetenv("XDG_CONFIG_HOME");  // no setting at all: lp it is
+  ::setenv("XDG_CONFIG_HOME", (home_.path() / "none").c_str(), 1);
+  ASSERT_TRUE(fallback.Open()) << fallback.error();
+  EXPECT_TRUE(Print(fallback, "x")) << fallback.error();
+  EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+// A command that never ends is stopped when the job is cancelled, from another thread.
+TEST_F(Printer, CancellingStopsAHungCommand) {
+  Configure({{"/bin/sh", "-c", "exec sleep 60"}});
+  PrinterJob job;
+  ASSERT_TRUE(job.Open());
+  bool printed = true;
+  std::thread printing([&] { printed = Print(job, "text\r\n"); });
+  job.Cancel();
+  printing.join();
+  EXPECT_FALSE(printed);
+  EXPECT_EQ(job.error(), "printing was stopped");
 }
 
 TEST_F(Printer, WithoutASettingTheJobGoesToLp) {

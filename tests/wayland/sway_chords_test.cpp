@@ -2,7 +2,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
-#include "platform/input/sway/binding_plan.h"
+#include "platform/input/sway/sway_commands.h"
 #include "platform/input/sway/sway_chords.h"
 
 namespace quarvel::platform::input {
@@ -57,30 +57,6 @@ TEST_F(SwayChords, ConfiguredChordsFollowVariablesCaseAndModes) {
   };
   EXPECT_EQ(chords, wanted);
   EXPECT_EQ(names_->ChordOf(0x2403), (Chord{kChordCtrl | kChordAlt, XKB_KEY_j}));
-}
-
-TEST_F(SwayChords, PlanBindsTheDifferenceAndLeavesConfiguredChords) {
-  BindingPlan plan(*names_, ConfiguredChords("bindsym Ctrl+Mod1+j exec mine\n"),
-                   [](int index) { return "key" + std::to_string(index); });
-  BoundKeys wanted{};
-  std::vector<std::string> reports;
-  wanted[5] = 0x2503;  // Ctrl+Alt+K
-  wanted[6] = 0x2403;  // Ctrl+Alt+J: sway's own
-  EXPECT_EQ(plan.Update(wanted, reports), "bindsym --no-repeat Ctrl+Mod1+k nop quarvel:5");
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0], "key6 (Ctrl+Mod1+j) is bound by sway's own configuration and stays with it");
-
-  EXPECT_EQ(plan.Update(wanted, reports), "") << "nothing changed";
-  EXPECT_EQ(reports.size(), 1u) << "reported once";
-
-  wanted[5] = 0;
-  wanted[7] = 0x1E01;  // Alt+A
-  EXPECT_EQ(plan.Update(wanted, reports),
-            "unbindsym Ctrl+Mod1+k; bindsym --no-repeat Mod1+a nop quarvel:7");
-  plan.Rollback();  // sway refused: the next update tries again
-  EXPECT_EQ(plan.Update(wanted, reports),
-            "unbindsym Ctrl+Mod1+k; bindsym --no-repeat Mod1+a nop quarvel:7");
-  EXPECT_EQ(plan.ReleaseAll(), "unbindsym Mod1+a");
 }
 
 TEST(SwayBindingEvent, OnlyQuarvelsOwnBindingsCount) {

@@ -189,7 +189,7 @@ class SwaySession:
 
     def start_host(self):
         """Starts the test host and waits until its keys are bound."""
-        self.host, self.host_log = self._spawn([os.path.join(BIN, "qv_wl_testhost")], "host.log")
+        self.host, self.host_log = self._spawn([os.path.join(BIN, "qv_testhost")], "host.log")
         wait_for(lambda: "ready" in self.host_output() or self.host.poll() is not None,
                  "the host to bind its keys")
         if self.host.poll() is not None:

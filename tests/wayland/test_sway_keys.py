@@ -146,7 +146,7 @@ class SwayKeys(unittest.TestCase):
         alpha = sway.terminal("alpha")
         sway.start_host()
         sway.warm_up(alpha)
-        self.assertIn("(Ctrl+Shift+j) is bound by sway's own configuration", sway.host_errors())
+        self.assertIn("Ctrl+Shift+J is bound by sway's own configuration", sway.host_errors())
         sway.press("ctrl+shift+j")
         sway.press("ctrl+shift+k")
         wait_for(lambda: "post 1001" in sway.host_output(), "the other key to work")

@@ -70,6 +70,12 @@ pm::ULONG SwayDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes
   return result;
 }
 
+void SwayDesktop::ReadSwitchList(std::vector<pm::SWENTRY>& entries) {
+  wlr_->ReadSwitchList(entries);
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (Clock::now() - treeTime_ >= kTreeLifetime) ReadTree();
+}
+
 bool SwayDesktop::QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) {
   if (!wlr_->QueryWindowPos(hwnd, swp)) return false;
   std::lock_guard<std::mutex> guard(mutex_);

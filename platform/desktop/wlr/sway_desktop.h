@@ -37,6 +37,7 @@ class SwayDesktop final : public WaylandDesktop {
     return wlr_->QuerySwitchEntry(hswitch, entry);
   }
   pm::ULONG QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes) override;
+  void ReadSwitchList(std::vector<pm::SWENTRY>& entries) override;
   bool QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) override;
   bool SetWindowPos(pm::HWND hwnd, pm::HWND insertBehind, pm::LONG x, pm::LONG y, pm::LONG cx,
                     pm::LONG cy, pm::ULONG fl) override {

@@ -59,8 +59,7 @@ pm::ULONG WlrDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes)
   if (block == nullptr) {
     list_->Dispatch();
     snapshot_ = list_->Snapshot();
-    if (snapshot_.size() > pm::kMaxSwitchEntries) snapshot_.resize(pm::kMaxSwitchEntries);
-    return static_cast<pm::ULONG>(snapshot_.size());
+    return static_cast<pm::ULONG>(std::min<std::size_t>(snapshot_.size(), pm::kMaxSwitchEntries));
   }
   if (bufferBytes < pm::SwitchBlockBytes(0)) return 0;
   const pm::ULONG room =
@@ -74,6 +73,13 @@ pm::ULONG WlrDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes)
   }
   block->cswentry = copied;
   return copied;
+}
+
+void WlrDesktop::ReadSwitchList(std::vector<pm::SWENTRY>& entries) {
+  list_->Dispatch();
+  snapshot_ = list_->Snapshot();
+  entries.clear();
+  for (const Toplevel& window : snapshot_) entries.push_back({window.id, MakeSwitchEntry(window)});
 }
 
 bool WlrDesktop::QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) {

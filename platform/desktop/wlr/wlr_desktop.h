@@ -60,6 +60,7 @@ class WlrDesktop final : public WaylandDesktop {
   pm::HSWITCH QuerySwitchHandle(pm::HWND hwnd) override;
   bool QuerySwitchEntry(pm::HSWITCH hswitch, pm::SWCNTRL* entry) override;
   pm::ULONG QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes) override;
+  void ReadSwitchList(std::vector<pm::SWENTRY>& entries) override;
   bool QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) override;
   bool SetWindowPos(pm::HWND hwnd, pm::HWND insertBehind, pm::LONG x, pm::LONG y, pm::LONG cx,
                     pm::LONG cy, pm::ULONG fl) override;
@@ -68,7 +69,7 @@ class WlrDesktop final : public WaylandDesktop {
 
  private:
   std::unique_ptr<ToplevelList> list_;
-  std::vector<Toplevel> snapshot_;  // taken by the latest count query
+  std::vector<Toplevel> snapshot_;  // the whole list, taken by the latest count query
 };
 
 // The switch entry of a window: its number, visible, jumpable, the title cut to fit.

@@ -135,6 +135,19 @@ pm::ULONG X11Desktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes)
   return copied;
 }
 
+void X11Desktop::ReadSwitchList(std::vector<pm::SWENTRY>& entries) {
+  std::lock_guard lock(mutex_);
+  model_.Settle(Need::kList);
+  entries.clear();
+  for (const xcb_window_t client : model_.Root().clients) {
+    const x11::WindowState* state = model_.Find(client);
+    if (state == nullptr) continue;  // vanished while it was fetched
+    pm::SWENTRY& out = entries.emplace_back();
+    out.hswitch = state->window;
+    FillEntry(*state, out.swctl);
+  }
+}
+
 bool X11Desktop::QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) {
   if (swp == nullptr) return false;
   std::memset(swp, 0, sizeof *swp);

@@ -60,6 +60,7 @@ class X11Desktop final : public Desktop {
   pm::HSWITCH QuerySwitchHandle(pm::HWND hwnd) override;
   bool QuerySwitchEntry(pm::HSWITCH hswitch, pm::SWCNTRL* entry) override;
   pm::ULONG QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes) override;
+  void ReadSwitchList(std::vector<pm::SWENTRY>& entries) override;
   bool QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) override;
   bool SetWindowPos(pm::HWND hwnd, pm::HWND insertBehind, pm::LONG x, pm::LONG y,
                     pm::LONG cx, pm::LONG cy, pm::ULONG fl) override;

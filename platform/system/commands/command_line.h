@@ -26,4 +26,8 @@ std::string FormatCommands(const Alternatives& alternatives);
 // (then the system profile); `defaults` when neither holds the key or it holds no command.
 Alternatives ConfiguredCommands(const char* key, const Alternatives& defaults);
 
+// The same, except that a setting which is there but names no command, or is too long to
+// be one, is no setting to fall back from: the result is empty and `problem` says why.
+Alternatives ConfiguredCommandsOrProblem(const char* key, const Alternatives& defaults, std::string& problem);
+
 }  // namespace quarvel::platform

@@ -4,14 +4,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -59,6 +61,12 @@ std::string FirstLine(const std::string& text) {
   return {};
 }
 
+// Whether the command has ended, leaving it to be reaped.
+bool HasEnded(pid_t child) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
 int MillisecondsUntil(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return left.count() <= 0 ? 0 : static_cast<int>(left.count());
@@ -71,8 +79,11 @@ const Alternatives& DefaultPrinterCommands() {
   return commands;
 }
 
+PrinterJob::PrinterJob() : cancel_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
 PrinterJob::~PrinterJob() {
   if (child_ > 0) Close();
+  CloseFd(cancel_);
 }
 
 bool PrinterJob::Fail(std::string why) {
@@ -80,8 +91,27 @@ bool PrinterJob::Fail(std::string why) {
   return false;
 }
 
+bool PrinterJob::Stop(std::string why) {
+  CloseFd(input_);
+  CloseFd(errors_);
+  CloseFd(ended_);
+  ::kill(child_, SIGKILL);
+  int status = 0;
+  while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
+  return Fail(std::move(why));
+}
+
+void PrinterJob::Cancel() {
+  const std::uint64_t one = 1;
+  if (cancel_ >= 0) [[maybe_unused]] const ssize_t written = ::write(cancel_, &one, sizeof one);
+}
+
 bool PrinterJob::Open() {
-  const Alternatives commands = ConfiguredCommands(kPrinterCommandKey, DefaultPrinterCommands());
+  std::string problem;
+  const Alternatives commands = ConfiguredCommandsOrProblem(kPrinterCommandKey, DefaultPrinterCommands(), problem);
+  if (!problem.empty()) return Fail(problem);
   for (const Command& command : commands) {
     if (Open(command)) return true;
   }
@@ -91,6 +121,7 @@ bool PrinterJob::Open() {
 bool PrinterJob::Open(const Command& command) {
   if (child_ > 0) Close();
   error_.clear();
+  messages_.clear();
   writeFailed_ = false;
   if (command.empty()) return Fail("no printer command is set");
   program_ = command.front();
@@ -133,13 +164,44 @@ bool PrinterJob::Open(const Command& command) {
   child_ = child;
   input_ = input[1];
   errors_ = errors[0];
+  // A descriptor that turns readable when the command ends; older kernels have none, and
+  // the waits then look at the command now and then.
+  ended_ = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  if (ended_ >= 0) ::fcntl(ended_, F_SETFD, FD_CLOEXEC);
+  deadline_ = Clock::now() + std::chrono::seconds(kWaitSeconds);
   ::fcntl(errors_, F_SETFL, O_NONBLOCK);
   return true;
 }
 
+PrinterJob::Wait PrinterJob::WaitFor(int fd, short events) {
+  for (;;) {
+    const int left = MillisecondsUntil(deadline_);
+    if (left <= 0) return Wait::kTimedOut;
+    pollfd waits[4];
+    nfds_t count = 0;
+    const auto add = [&](int watched, short what) {
+      if (watched < 0) return -1;
+      waits[count] = {watched, what, 0};
+      return static_cast<int>(count++);
+    };
+    const int ready = add(fd, events);
+    const int errors = fd == errors_ ? -1 : add(errors_, POLLIN);
+    const int ended = add(ended_, POLLIN);
+    const int cancelled = add(cancel_, POLLIN);
+    const int timeout = ended_ >= 0 ? left : std::min(left, 20);
+    if (::poll(waits, count, timeout) < 0 && errno != EINTR) return Wait::kTimedOut;
+    const auto fired = [&](int index) { return index >= 0 && waits[index].revents != 0; };
+    if (fired(cancelled)) return Wait::kCancelled;
+    // Reading the command's messages meanwhile keeps it from blocking on a full error
+    // pipe while this job waits for it.
+    if (fired(errors) && !DrainErrors(errors_, messages_)) CloseFd(errors_);
+    if (fired(ready)) return Wait::kReady;
+    if (fired(ended) || (ended_ < 0 && HasEnded(child_))) return Wait::kEnded;
+  }
+}
+
 void PrinterJob::Write(const void* bytes, std::size_t count) {
   if (input_ < 0 || writeFailed_) return;
-  const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
   const char* next = static_cast<const char*>(bytes);
   while (count > 0) {
     const ssize_t sent = ::send(input_, next, count, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -149,18 +211,8 @@ void PrinterJob::Write(const void* bytes, std::size_t count) {
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && MillisecondsUntil(deadline) > 0) {
-      // Wait for room, reading the command's messages meanwhile so that it never blocks
-      // on a full error pipe while we block on its full input.
-      pollfd waits[2] = {{input_, POLLOUT, 0}, {errors_, POLLIN, 0}};
-      const nfds_t waitCount = errors_ >= 0 ? 2 : 1;
-      if (::poll(waits, waitCount, MillisecondsUntil(deadline)) > 0 && waitCount == 2 &&
-          (waits[1].revents & (POLLIN | POLLHUP)) != 0 && !DrainErrors(errors_, error_)) {
-        CloseFd(errors_);
-      }
-      continue;
-    }
-    writeFailed_ = true;  // the command stopped reading (or never will)
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(input_, POLLOUT) == Wait::kReady) continue;
+    writeFailed_ = true;  // the command stopped reading, ended, or the job was stopped
     return;
   }
 }
@@ -168,37 +220,36 @@ void PrinterJob::Write(const void* bytes, std::size_t count) {
 bool PrinterJob::Close() {
   if (child_ <= 0) return error_.empty();
   CloseFd(input_);
-  const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
 
-  std::string messages = std::move(error_);
-  error_.clear();
-  while (errors_ >= 0 && MillisecondsUntil(deadline) > 0) {
-    pollfd wait = {errors_, POLLIN, 0};
-    if (::poll(&wait, 1, MillisecondsUntil(deadline)) < 0 && errno != EINTR) break;
-    if (!DrainErrors(errors_, messages)) break;
+  // The messages until the command closes its error output or ends; a child it leaves
+  // behind may hold that output open for long after.
+  Wait why = Wait::kReady;
+  while (errors_ >= 0 && why == Wait::kReady) {
+    why = WaitFor(errors_, POLLIN);
+    if (why == Wait::kReady && !DrainErrors(errors_, messages_)) CloseFd(errors_);
   }
+  if (why == Wait::kReady) why = WaitFor(-1, 0);
+  if (why == Wait::kCancelled) return Stop("printing was stopped");
+  if (why == Wait::kTimedOut) {
+    return Stop(program_ + " did not finish within " + std::to_string(kWaitSeconds) + " seconds");
+  }
+  if (errors_ >= 0) DrainErrors(errors_, messages_);  // what it wrote before it ended
   CloseFd(errors_);
+  CloseFd(ended_);
 
   int status = 0;
-  pid_t ended = 0;
-  while ((ended = ::waitpid(child_, &status, WNOHANG)) == 0 && MillisecondsUntil(deadline) > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (ended == 0) {
-    ::kill(child_, SIGKILL);
-    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
-    child_ = -1;
-    return Fail(program_ + " did not finish within " + std::to_string(kWaitSeconds) + " seconds");
+  pid_t reaped = 0;
+  while ((reaped = ::waitpid(child_, &status, 0)) < 0 && errno == EINTR) {
   }
   child_ = -1;
-  if (ended < 0) return Fail(program_ + ": " + std::strerror(errno));
+  if (reaped < 0) return Fail(program_ + ": " + std::strerror(errno));
 
-  const std::string firstLine = FirstLine(messages);
+  const std::string firstLine = FirstLine(messages_);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     if (writeFailed_) {
       return Fail(firstLine.empty() ? program_ + " did not read all of the text" : firstLine);
     }
+    error_.clear();
     return true;
   }
   if (!firstLine.empty()) return Fail(firstLine);

@@ -1,0 +1,30 @@
+// The desktops Quarvel has back ends for, in the order they are tried (see
+// desktop_backend.h for how to add one).
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "resident/session/desktop_backend.h"
+
+namespace quarvel::resident {
+
+struct BackendEntry {
+  const char* name;
+  // Whether this session looks like the desktop's: reads the environment, never connects.
+  bool (*matches)();
+  // Connects. Null, with `error` set, when the desktop does not answer.
+  std::unique_ptr<DesktopBackend> (*open)(std::string* error);
+};
+
+// The back ends for a Wayland session, most specific first.
+std::span<const BackendEntry> WaylandBackends();
+
+// X11: the session's display, or Xwayland where no Wayland back end fits.
+std::unique_ptr<DesktopBackend> OpenX11Backend(std::string* error);
+
+// True when the variable is set and not empty.
+bool EnvironmentSet(const char* name);
+
+}  // namespace quarvel::resident
