@@ -179,10 +179,11 @@ class FocusedWindow {
   }
   ~FocusedWindow() { xcb_disconnect(c_); }
 
-  // (keycode, state) of each key press until `count` have come or a few seconds passed.
-  std::vector<std::pair<int, int>> Presses(std::size_t count) {
+  // (keycode, state) of each key press until `count` have come or `patience` has passed.
+  std::vector<std::pair<int, int>> Presses(std::size_t count,
+                                           std::chrono::milliseconds patience = 10s) {
     std::vector<std::pair<int, int>> presses;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (presses.size() < count && std::chrono::steady_clock::now() < deadline) {
       xcb_generic_event_t* event = xcb_poll_for_event(c_);
       if (event == nullptr) {
@@ -246,6 +247,68 @@ TEST_F(InputHookOnX, KeysPressedWhileTheWholeTableIsGrabbedAreJudgedAndPassedOnI
     EXPECT_EQ(letters[2 * r + 1].second & 0x0D, 0x09) << "round " << round << ": Alt+Shift+A";
   }
   EXPECT_EQ(f9Presses, kRounds);
+}
+
+}  // namespace
+}  // namespace quarvel::platform::input
+
+namespace quarvel::platform::input {
+namespace {
+
+// The engine's deciding entry as this test plays it: F9 is consumed; once the verdict is
+// told, carrying the press out checks that the keyboard already runs again: a key pressed
+// now reaches the focused window while the carrying out is still under way.
+struct CarryingOut {
+  std::string display;
+  FocusedWindow* window = nullptr;
+  std::atomic<int> thawed{0};
+  std::atomic<int> frozen{0};
+};
+CarryingOut* carryingOut = nullptr;
+
+pm::BOOL DecideF9(pm::HAB, pm::QMSG* message, pm::ULONG, KeyVerdictFunction verdict,
+                  void* context) {
+  constexpr std::uint8_t kQ = 24;  // bound to nothing
+  const bool f9 = pm::Char4FromMp(message->mp1) == 0x43;
+  const bool release = (pm::Short1FromMp(message->mp1) & pm::KC_KEYUP) != 0;
+  verdict(context, f9 ? pm::kTrue : pm::kFalse);
+  if (f9 && !release) {
+    xcb_connection_t* c = xcb_connect(carryingOut->display.c_str(), nullptr);
+    xcb_test_fake_input(c, XCB_KEY_PRESS, kQ, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_KEY_RELEASE, kQ, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    const auto presses = carryingOut->window->Presses(1, 3s);
+    const bool arrived = presses.size() == 1 && presses[0].first == kQ;
+    ++(arrived ? carryingOut->thawed : carryingOut->frozen);
+  }
+  return f9 ? pm::kTrue : pm::kFalse;
+}
+
+TEST_F(InputHookOnX, TheVerdictReachesTheServerBeforeThePressIsCarriedOut) {
+  FocusedWindow window(server_.display());
+  CarryingOut carrying{server_.display(), &window};
+  carryingOut = &carrying;
+  InputHookOptions options;
+  options.display = server_.display().c_str();
+  options.decide = &DecideF9;
+  options.boundKeys = [](BoundKeys& keys) { keys[0] = kF9; };
+  std::string error;
+  std::unique_ptr<InputHook> deciding = InputHook::Start(std::move(options), &error);
+  ASSERT_NE(deciding, nullptr) << error;
+
+  for (int i = 0; i < 3; ++i) {
+    Press({}, kF9Keycode);
+    xcb_flush(presser_);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (carrying.thawed + carrying.frozen <= i && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+  deciding.reset();
+  carryingOut = nullptr;
+  EXPECT_EQ(carrying.thawed, 3);
+  EXPECT_EQ(carrying.frozen, 0) << "the keyboard stayed frozen while the press was carried out";
 }
 
 }  // namespace
