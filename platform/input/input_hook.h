@@ -44,10 +44,11 @@ struct InputHookOptions {
   // Another connection the input thread serves beside its own (the desktop's), so that
   // its events are applied as they come and a key press finds the desktop current
   // without asking the server. Optional.
+  // `pump` runs once the first grabs are made (to start fetching what it keeps), when
+  // `fd` is readable, and before each key press; it must not wait for the server.
   struct Companion {
-    int fd = -1;                 // readable when the server has sent something
-    std::function<void()> fill;  // once, after the first grabs: fetches what it keeps
-    std::function<void()> pump;  // when `fd` is readable and before each key press
+    int fd = -1;  // readable when the server has sent something
+    std::function<void()> pump;
   } companion;
 };
 

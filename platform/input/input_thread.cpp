@@ -71,7 +71,7 @@ bool InputThread::ReadBoundKeys() {
 void InputThread::Loop() {
   const int xFd = xcb_get_file_descriptor(connection_);
   const InputHookOptions::Companion& companion = options_.companion;
-  bool filled = false;
+  bool started = false;
   while (!stop_.load()) {
     if (changed_.exchange(false)) replan_ = true;
     if (const std::uint64_t request = resync_.Pending(); request > requestSeen_) {
@@ -100,10 +100,11 @@ void InputThread::Loop() {
       break;
     }
     if (replan_) continue;
-    if (!filled) {
-      // The keys are live; now what a key press will look at, before the first comes.
-      filled = true;
-      if (companion.fill) companion.fill();
+    if (!started && companion.pump) {
+      // The keys are live; now what a key press will look at is asked for, and taken in
+      // as it comes, between key events and changes of the grabs.
+      started = true;
+      companion.pump();
       continue;
     }
     // No timeout: X events and wake-ups (a change, a resync, the stop) end the wait.

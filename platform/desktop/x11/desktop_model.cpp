@@ -14,6 +14,9 @@ constexpr std::uint32_t kWatchMask = XCB_EVENT_MASK_PROPERTY_CHANGE |
                                      XCB_EVENT_MASK_FOCUS_CHANGE;
 // Enough for a fill (the list, then its windows) and a change or two on top.
 constexpr int kSettleRounds = 6;
+// Windows per batch: the answers of one batch are taken in at once, and a few hundred
+// windows take a millisecond or two, so that a key event is never held up for long.
+constexpr std::size_t kBatchWindows = 256;
 
 void SelectEvents(X11Context& context, xcb_window_t window, std::uint32_t mask) {
   // Checked and discarded: a window that is already gone answers with an error nobody reads.
@@ -237,6 +240,11 @@ void DesktopModel::SendMarked() {
   }
   listDirty_ = false;
   activeDirty_ = false;
+  auto send = [this](Batch& full) {
+    full.sentinel = xcb_get_input_focus(context_.connection);
+    batches_.push_back(std::move(full));
+    full = Batch{};
+  };
   for (xcb_window_t window : marked_) {
     auto it = entries_.find(window);
     if (it == entries_.end() || !it->second.dirty) continue;
@@ -247,12 +255,12 @@ void DesktopModel::SendMarked() {
     batch.windows.push_back(window);
     batch.ids.push_back(it->second.id);
     batch.requests.push_back(SendWindowRequests(context_, window));
+    if (batch.windows.size() == kBatchWindows) send(batch);
   }
   marked_.clear();
-  if (!batch.rootRequests.list && !batch.rootRequests.active && batch.windows.empty()) return;
-  batch.sentinel = xcb_get_input_focus(context_.connection);
+  const bool empty = !batch.rootRequests.list && !batch.rootRequests.active && batch.windows.empty();
+  if (!empty) send(batch);
   xcb_flush(context_.connection);
-  batches_.push_back(std::move(batch));
 }
 
 void DesktopModel::Pump() {
@@ -276,10 +284,11 @@ void DesktopModel::Settle(Need need) {
   for (int round = 0; round < kSettleRounds; ++round) {
     Pump();
     if (Met(need) || batches_.empty()) return;
-    Batch& front = batches_.front();
-    context_.counter.BeforeWait(front.sentinel.sequence);
-    std::free(xcb_get_input_focus_reply(context_.connection, front.sentinel, nullptr));
-    front.arrived = true;
+    // Every batch sent is answered once the last one is.
+    Batch& last = batches_.back();
+    context_.counter.BeforeWait(last.sentinel.sequence);
+    std::free(xcb_get_input_focus_reply(context_.connection, last.sentinel, nullptr));
+    last.arrived = true;
   }
   Pump();
 }
