@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,6 +75,9 @@ int main(int argc, char** argv) {
   std::printf("ready\n");
   std::fflush(stdout);
 
+  // Kept until the end: writing as it goes could block on a full pipe and stall the probe
+  // itself.
+  std::vector<std::pair<long long, long long>> presses;  // pressed at, wait (-1: timeout)
   const Clock::time_point end = Clock::now() + length;
   while (Clock::now() < end) {
     const Clock::time_point pressed = Clock::now();
@@ -82,10 +87,13 @@ int main(int argc, char** argv) {
     const Clock::time_point at = Clock::now();
     xcb_test_fake_input(c, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(c);
-    if (arrived) {
-      std::printf("%lld %lld\n", Micros(pressed), Micros(at) - Micros(pressed));
+    presses.emplace_back(Micros(pressed), arrived ? Micros(at) - Micros(pressed) : -1);
+  }
+  for (const auto& [pressed, wait] : presses) {
+    if (wait >= 0) {
+      std::printf("%lld %lld\n", pressed, wait);
     } else {
-      std::printf("%lld timeout\n", Micros(pressed));
+      std::printf("%lld timeout\n", pressed);
     }
   }
   std::fflush(stdout);

@@ -4,7 +4,8 @@
 //
 //   qv_main_window_probe [KEYCODE MODKEYCODES TARGET]    e.g. 38 37+50 0x400005
 // Prints "ready" once it watches, "listed <steady clock, microseconds>" when the window is
-// listed, then "active <milliseconds from the press>" or "timeout" after 5 s.
+// listed, then "active <milliseconds from the press>" or "timeout" after 5 s ("already
+// active" when the target was active before the press).
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
@@ -106,6 +107,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (!press) return 0;
 
+  if (Active(ewmh) == target) {
+    std::printf("already active\n");  // the measurement would mean nothing
+    return 0;
+  }
   const Clock::time_point pressed = Clock::now();
   for (xcb_keycode_t m : modifiers) xcb_test_fake_input(c, XCB_KEY_PRESS, m, 0, XCB_NONE, 0, 0, 0);
   xcb_test_fake_input(c, XCB_KEY_PRESS, keycode, 0, XCB_NONE, 0, 0, 0);
