@@ -56,9 +56,6 @@ class DesktopModel {
   const WindowState* Find(xcb_window_t window) const;
   bool Listed(xcb_window_t window) const { return entries_.contains(window); }
 
-  // Windows whose state is being fetched or waits to be; for tests of the bookkeeping.
-  std::size_t Unsettled() const { return unsettled_; }
-
  private:
   struct Entry {
     WindowState state;

@@ -194,10 +194,6 @@ bool CollectRoot(X11Context& context, const RootRequests& requests, RootState& r
   return haveList;
 }
 
-bool FetchRootState(X11Context& context, RootState& root) {
-  return CollectRoot(context, SendRootRequests(context, true, true), root);
-}
-
 void FetchWindowStates(X11Context& context, std::span<const xcb_window_t> windows,
                        std::vector<WindowState>& out) {
   out.clear();

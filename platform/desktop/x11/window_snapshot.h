@@ -36,7 +36,7 @@ struct WindowState {
 };
 
 // The root's view of the desktop: the client list in its order, the active window and
-// the current desktop, in one round trip.
+// the current desktop.
 struct RootState {
   std::vector<xcb_window_t> clients;
   xcb_window_t active = XCB_NONE;
@@ -74,11 +74,8 @@ RootRequests SendRootRequests(X11Context& context, bool list, bool active);
 // the window manager publishes none (the list is then empty).
 bool CollectRoot(X11Context& context, const RootRequests& requests, RootState& root);
 
-// Both steps at once: one round trip.
-bool FetchRootState(X11Context& context, RootState& root);
-
-// Fills `out` with the state of each window, in order. Windows that no longer exist are
-// left out; the others keep their order.
+// Both steps for a few windows, pipelined: fills `out` with the state of each, in order.
+// Windows that no longer exist are left out; the others keep their order.
 void FetchWindowStates(X11Context& context, std::span<const xcb_window_t> windows,
                        std::vector<WindowState>& out);
 
