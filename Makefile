@@ -44,11 +44,11 @@ reliability: build
 	@QUARVEL_DEPS_EXTRA=fuzz scripts/install-deps
 	@python3 tests/reliability/run_reliability.py --build $(BUILD) $(RELIABILITY)
 
-# The Debian package, built in its own tree with the /usr prefix: build/package/quarvel_*.deb
-package: deps
-	@cmake --preset package >/dev/null
-	@cmake --build build/package -j $(JOBS)
-	@cd build/package && cpack -G DEB
+# The Debian packages, built by dpkg-buildpackage from debian/ on a copy of the tree:
+# build/package/quarvel_<version>_<arch>.deb and quarvel-dev. Installs only what that needs.
+package:
+	@scripts/install-deps --build
+	@scripts/build-deb build/package $(JOBS)
 
 clean:
 	rm -rf build

@@ -16,6 +16,7 @@ namespace {
 
 inline constexpr pm::ULONG kDamagedText = 4060;
 inline constexpr pm::ULONG kDamagedNoCopyText = 4061;
+inline constexpr pm::ULONG kTooLargeText = 4062;
 
 // Used when the resource module lacks the texts: the notice matters more than its wording.
 constexpr const char* kBuiltInDamagedText =
@@ -24,6 +25,10 @@ constexpr const char* kBuiltInDamagedText =
 constexpr const char* kBuiltInNoCopyText =
     "The definition profile %1 could not be read whole: %2.\n\nNo copy of it could be made. "
     "Quarvel uses what it could read; saving the key definitions writes over the damaged lines.";
+constexpr const char* kBuiltInTooLargeText =
+    "The definition profile %1 is too large to be read: %2.\n\nIt is left as it is, and no copy "
+    "of it is made. Quarvel uses the definitions it had; the key definitions cannot be saved "
+    "until the file is moved away.";
 
 // `text` with %1, %2 and %3 replaced by `values`, each once, left to right; what is put in
 // is not looked at again, so a file name holding "%2" stays as it is.
@@ -56,11 +61,13 @@ void ShowDamagedProfileNotice() {
     if (!damage) return;
     ResidentState& state = Resident();
     const bool kept = !damage->badCopy.empty();
+    const pm::ULONG id = damage->tooLarge ? kTooLargeText : kept ? kDamagedText : kDamagedNoCopyText;
     char loaded[kTextBytes];
-    const bool found = platform::WinLoadString(state.hab, state.resources,
-                                               kept ? kDamagedText : kDamagedNoCopyText,
-                                               sizeof loaded, loaded) > 0;
-    const char* text = found ? loaded : kept ? kBuiltInDamagedText : kBuiltInNoCopyText;
+    const bool found = platform::WinLoadString(state.hab, state.resources, id, sizeof loaded, loaded) > 0;
+    const char* text = found                ? loaded
+                       : damage->tooLarge ? kBuiltInTooLargeText
+                       : kept             ? kBuiltInDamagedText
+                                          : kBuiltInNoCopyText;
     const std::string message = Fill(text, {damage->file, FirstError(*damage), damage->badCopy});
     platform::win::WinMessageBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, message.c_str(), state.caption,
                                  0, pm::MB_OK | pm::MB_WARNING);

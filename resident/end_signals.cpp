@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -16,9 +17,11 @@ namespace quarvel::resident {
 namespace {
 
 int wakeFds[2] = {-1, -1};
+volatile std::sig_atomic_t signalled = 0;
 
 void OnSignal(int) {
   const int saved = errno;
+  signalled = 1;
   const char byte = 's';
   [[maybe_unused]] const ssize_t written = ::write(wakeFds[1], &byte, 1);
   errno = saved;
@@ -26,7 +29,10 @@ void OnSignal(int) {
 
 }  // namespace
 
+bool EndSignalled() { return signalled != 0; }
+
 void WatchEndSignals() {
+  signalled = 0;
   if (wakeFds[0] >= 0 || ::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
   // Owned by the application object, so it goes when the event loop's owner does.
   auto* notifier =

@@ -27,7 +27,8 @@ inline constexpr pm::ULONG kMainBitmap = 301;
 
 pm::MRESULT OnCreate(pm::HWND hwnd) {
   ShowDamagedProfileNotice();  // before the key definition dialog can save over it
-  if (!HasLetter('d') && rpro() != 0) {
+  // A start by the session opens no dialog: the user has not asked for one.
+  if (!HasLetter('d') && rpro() != 0 && !Resident().autostart) {
     WinPostMsg(hwnd, pm::WM_COMMAND, kCmdDefineKeys, 0);
     WinPostMsg(hwnd, pm::UM_HELPPANEL, kFirstStartPanel, 0);
   }
@@ -108,7 +109,9 @@ pm::MRESULT MainWindowProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPA
   switch (msg) {
     case pm::WM_CREATE: return OnCreate(hwnd);
     case pm::WM_ACTIVATE: return OnActivate(hwnd, msg, mp1, mp2);
-    case pm::WM_COMMAND: return OnCommand(pm::Short1FromMp(mp1));
+    case pm::WM_COMMAND:
+      SetMessageBoxesShown(true);  // a command of the menus (the tray's too)
+      return OnCommand(pm::Short1FromMp(mp1));
     case pm::WM_PAINT: return OnPaint(hwnd);
     case pm::HM_ERROR:
       if (state.help != 0) WinSendMsg(state.help, pm::HM_DISPLAY_HELP, kHelpErrorPanel, 0);
@@ -117,7 +120,10 @@ pm::MRESULT MainWindowProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPA
       ShowString(kHelpItemMissingText, pm::MB_ENTER | pm::MB_WARNING);
       return 0;
     case pm::HM_QUERY_KEYS_HELP: return kKeysHelpPanel;
-    case pm::UM_SHOWMAIN: return OnShowMain();
+    case pm::UM_SHOWMAIN:
+      // The user asked for the window: from now on the program speaks in boxes again.
+      SetMessageBoxesShown(true);
+      return OnShowMain();
     case pm::UM_MESSAGE:
       ShowString(pm::Short1FromMp(mp1), pm::MB_OK | pm::MB_ERROR);
       return 0;

@@ -1,12 +1,14 @@
 #include "resident/profile_reload.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 
+#include "hook/engine/definition_merge.h"
 #include "hook/engine/definition_profile.h"
-#include "hook/engine/engine_state.h"
-#include "hook/engine/qvhook.h"
+#include "hook/engine/definition_save.h"
 #include "platform/profile/profile_file.h"
+#include "platform/profile/profile_lock.h"
 #include "platform/profile/profile_format.h"
 #include "platform/system/boot_drive.h"
 
@@ -16,10 +18,6 @@ namespace {
 
 using engine::DefinitionSet;
 namespace profile = platform::profile;
-
-// After a read that raced with a writer, the next read waits this long, so that a program
-// that rewrites the file over and over does not keep this one busy.
-constexpr int kRereadDelayMs = 50;
 
 struct ExpectedItem {
   const char* key;
@@ -41,25 +39,31 @@ constexpr ExpectedItem kItems[] = {
 
 // What a profile text holds for the running program.
 struct Assessment {
-  enum Kind { kComplete, kNoDefinitions, kFaulty } kind;
+  enum Kind {
+    kComplete,
+    kWithoutLevel,  // complete but for "inilevel": also what a file cut short may look like
+    kNoDefinitions,
+    kFaulty,
+  } kind;
   ProfileRefusal refusal;  // for kFaulty
 };
 
 // A profile is complete when it reads without an error and holds every item of the
 // definitions with its size. One without any of them (as the profile store creates on
 // first use) has nothing to take and nothing wrong with it.
-Assessment Assess(const std::string& file, const std::string& bytes) {
-  const profile::ParseResult parsed = profile::ParseProfile(bytes);
+Assessment Assess(const std::string& file, const profile::ParseResult& parsed) {
   if (!parsed.diagnostics.empty()) {
     const profile::Diagnostic& first = parsed.diagnostics.front();
     return {Assessment::kFaulty, {file, first.line, first.message}};
   }
   if (parsed.errorCount > 0) return {Assessment::kFaulty, {file, 0, "the file cannot be read"}};
   bool found = false;
+  bool level = false;
   std::optional<ProfileRefusal> fault;
   for (const ExpectedItem& item : kItems) {
     const std::string* value = parsed.items.Find(engine::kProfileApp, item.key);
     found = found || value != nullptr;
+    if (!item.required) level = value != nullptr;
     if (fault) continue;
     if (value == nullptr && item.required) {
       fault = ProfileRefusal{file, 0,
@@ -73,18 +77,29 @@ Assessment Assess(const std::string& file, const std::string& bytes) {
   }
   if (!found) return {Assessment::kNoDefinitions, {}};
   if (fault) return {Assessment::kFaulty, *fault};
-  return {Assessment::kComplete, {}};
+  return {level ? Assessment::kComplete : Assessment::kWithoutLevel, {}};
 }
 
 }  // namespace
 
-ProfileReload::ProfileReload(std::string path, std::function<void(const ProfileRefusal&)> refused)
+ProfileReload::ProfileReload(std::string path, std::string top,
+                             std::function<void(const ProfileRefusal&)> refused,
+                             std::function<void()> taken)
     : path_(std::move(path)),
       refused_(std::move(refused)),
-      watcher_(path_, [this] { Changed(); }) {
-  reread_.setSingleShot(true);
-  reread_.setInterval(kRereadDelayMs);
-  QObject::connect(&reread_, &QTimer::timeout, [this] { watcher_.Notice(); });
+      taken_(std::move(taken)),
+      watcher_(
+          path_, std::move(top), [this] { Changed(); },
+          [this] {
+            // A writer is still at work: the quiet time starts again.
+            if (quiet_.isActive()) quiet_.start();
+          }) {
+  quiet_.setSingleShot(true);
+  quiet_.setInterval(kQuietMs);
+  QObject::connect(&quiet_, &QTimer::timeout, [this] {
+    quietCheck_ = true;
+    watcher_.Notice();
+  });
 }
 
 void ProfileReload::Changed() { Check(); }
@@ -93,64 +108,116 @@ void ProfileReload::Hold() { watcher_.Hold(); }
 
 void ProfileReload::Resume() { watcher_.Resume(); }
 
-void ProfileReload::ResumeAfterOwnWrite() {
-  // What the program wrote is what it holds: the events of that write, still queued,
-  // find this content and change nothing. A change another program made while the dialog
-  // was open was written over by the dialog's result.
-  const profile::FileContent content = profile::ReadProfileFile(path_);
-  knowsContent_ = content.status == profile::ReadStatus::kRead;
-  known_ = knowsContent_ ? content.bytes : std::string();
-  watcher_.Forget();
+engine::DefinitionSet ProfileReload::MergeBase(const engine::DefinitionSet& openedWith) const {
+  return unsavedBase_ ? *unsavedBase_ : openedWith;
+}
+
+void ProfileReload::ResumeAfterSave(bool saved, const engine::DefinitionSet& base) {
+  // After a save, the program's own write is read back like any change: it is what is in
+  // force already. After a failed one, every profile taken later keeps the edits.
+  if (saved) {
+    unsavedBase_.reset();
+  } else {
+    unsavedBase_ = base;
+  }
   watcher_.Resume();
+}
+
+ProfileReload::Outcome ProfileReload::Settle() {
+  quiet_.start();
+  return last_ = Outcome::kSettling;
+}
+
+void ProfileReload::Take(const DefinitionSet& read, const std::string& bytes) {
+  quiet_.stop();
+  if (unsavedBase_) {
+    const engine::MergeResult merged =
+        engine::MergeDefinitions(*unsavedBase_, engine::DefinitionsInForce(), read);
+    unsavedBase_ = read;
+    engine::PutInForce(merged.merged);
+  } else {
+    engine::PutInForce(read);
+  }
+  known_ = bytes;
+  knowsContent_ = true;
+  knownProblem_.reset();
+  last_ = Outcome::kTaken;
+  if (taken_) taken_();
+}
+
+ProfileReload::Outcome ProfileReload::Refuse(const ProfileRefusal& refusal,
+                                             const std::string* bytes) {
+  quiet_.stop();
+  if (bytes != nullptr) {
+    known_ = *bytes;
+    knowsContent_ = true;
+    knownProblem_.reset();
+  } else {
+    // Told once, until the file changes.
+    if (knownProblem_ == refusal.reason) return last_ = Outcome::kUnchanged;
+    knowsContent_ = false;
+    knownProblem_ = refusal.reason;
+  }
+  refused_(refusal);
+  return last_ = Outcome::kRefused;
 }
 
 ProfileReload::Outcome ProfileReload::Check() {
   ++checks_;
-  const profile::FileContent content = profile::ReadProfileFile(path_);
-  if (content.status == profile::ReadStatus::kMissing) return last_ = Outcome::kMissing;
-  if (knowsContent_ && content.status == profile::ReadStatus::kRead && content.bytes == known_) {
+  const bool quiet = std::exchange(quietCheck_, false);
+  std::string problem;
+  const std::optional<std::string> file = platform::ProfileFileOf(path_.c_str(), &problem);
+  if (!file) return Refuse({path_, 0, problem.empty() ? "the path names no file" : problem}, nullptr);
+  const profile::FileContent content = profile::ReadProfileFile(*file);
+  switch (content.status) {
+    case profile::ReadStatus::kMissing:
+      quiet_.stop();
+      knowsContent_ = false;
+      knownProblem_.reset();
+      return last_ = Outcome::kMissing;
+    case profile::ReadStatus::kFailed:
+      return Refuse({*file, 0, "the file cannot be read"}, nullptr);
+    case profile::ReadStatus::kTooLarge:
+      return Refuse({*file, 0, "the file is larger than " + std::to_string(profile::kMaxFileBytes) +
+                                   " bytes"},
+                    nullptr);
+    case profile::ReadStatus::kRead: break;
+  }
+  if (knowsContent_ && content.bytes == known_) {
+    quiet_.stop();
     return last_ = Outcome::kUnchanged;
   }
-  known_ = content.bytes;
-  knowsContent_ = content.status == profile::ReadStatus::kRead;
-  if (content.status != profile::ReadStatus::kRead) {
-    refused_(ProfileRefusal{path_, 0, "the file cannot be read"});
-    return last_ = Outcome::kRefused;
+  const profile::ParseResult parsed = profile::ParseContent(content);
+  const Assessment assessment = Assess(*file, parsed);
+  if (assessment.kind == Assessment::kComplete || (quiet && assessment.kind == Assessment::kWithoutLevel)) {
+    DefinitionSet read = engine::DefinitionsInForce();
+    engine::ReadDefinitions(read, parsed.items);
+    Take(read, content.bytes);
+    return last_;
   }
-  const Assessment assessment = Assess(path_, content.bytes);
-  if (assessment.kind == Assessment::kNoDefinitions) return last_ = Outcome::kMissing;
-  if (assessment.kind == Assessment::kFaulty) {
-    refused_(assessment.refusal);
-    return last_ = Outcome::kRefused;
+  // Perhaps a writer has not finished yet: judged once the file has been quiet.
+  if (!quiet) return Settle();
+  if (assessment.kind == Assessment::kNoDefinitions) {
+    quiet_.stop();
+    known_ = content.bytes;
+    knowsContent_ = true;
+    knownProblem_.reset();
+    return last_ = Outcome::kMissing;
   }
-
-  DefinitionSet previous;
-  {
-    engine::EngineLockGuard guard(engine::EngineLock());
-    previous = engine::Engine().definitions;
-  }
-  rpro();
-  // rpro read the file once more. Unless it is still what was checked, a writer came in
-  // between: what rpro read may be anything, so the definitions go back to what they were
-  // and the file is read again.
-  const profile::FileContent after = profile::ReadProfileFile(path_);
-  if (after.status != profile::ReadStatus::kRead || after.bytes != content.bytes) {
-    {
-      engine::EngineLockGuard guard(engine::EngineLock());
-      engine::Engine().definitions = previous;
-    }
-    engine::NotifyDefinitionsChanged();  // the grabs follow the definitions back
-    knowsContent_ = false;
-    reread_.start();
-    return last_ = Outcome::kChanging;
-  }
-  return last_ = Outcome::kTaken;
+  return Refuse(assessment.refusal, &content.bytes);
 }
 
 std::string DefinitionProfileFile() {
   const std::optional<std::string> mapped = platform::MapDrivePath(engine::DefinitionProfilePath());
   if (!mapped || mapped->empty() || mapped->front() != '/') return {};
   return *mapped;
+}
+
+std::string DefinitionProfileWatchTop() {
+  const std::string root = platform::DriveCRoot();
+  const std::size_t slash = root.rfind('/');
+  if (root.empty() || root.front() != '/' || slash == std::string::npos) return {};
+  return slash == 0 ? "/" : root.substr(0, slash);
 }
 
 }  // namespace quarvel::resident

@@ -1,19 +1,23 @@
 // Live reload of the definition profile: when another program (qvsetup, an editor) has
-// replaced or written the profile, the running program reads it again with rpro, so that
-// a key bound there works at its next press.
+// replaced or written the profile, the running program takes it, so that a key bound there
+// works at its next press.
 //
-// A profile is taken only when it reads completely: it is first read and checked as a
-// whole, then read by rpro under the engine lock (so no key press sees half of it), and
-// kept only when the file did not change in between. A damaged or incomplete profile is
-// not taken: the definitions in force stay, and `refused` is told the file, the line and
-// what is wrong, once for each content of the file.
+// A profile is taken only when it reads completely: its bytes are read once, checked as a
+// whole, and exactly those bytes are put in force (under the engine lock, so no key press
+// sees half of them). A profile that does not read completely may be one a writer is
+// still writing: it is read again once the file has been quiet for a short time, and only
+// when it is still damaged or incomplete then is it refused. The definitions in force
+// stay, and `refused` is told the file, the line and what is wrong, once for each content
+// of the file; `taken` is told when a later complete profile replaced such a cause.
 #pragma once
 
-#include <cstddef>
 #include <QTimer>
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "hook/engine/definition_set.h"
 #include "resident/profile_watcher.h"
 
 namespace quarvel::resident {
@@ -24,53 +28,79 @@ struct ProfileRefusal {
   std::string reason;
 };
 
+// How long the file must stay quiet before a profile that did not read completely is
+// read again and, if it still does not, refused.
+inline constexpr int kQuietMs = 300;
+
 class ProfileReload {
  public:
   enum class Outcome {
-    kTaken,      // read with rpro and in force
-    kUnchanged,  // the same content as last taken, refused or written by this program
-    kRefused,    // damaged or incomplete; `refused` was told
+    kTaken,      // in force
+    kUnchanged,  // the same content as last taken or refused
+    kRefused,    // damaged or incomplete after the quiet time; `refused` was told
     kMissing,    // no file, or no definitions in it: the definitions in force stay
-    kChanging,   // the file changed while it was read; it is read again at once
+    kSettling,   // not complete (yet): read again once the file has been quiet
   };
 
-  // Watches the profile at `path` (absolute). `refused` runs for each profile not taken.
-  ProfileReload(std::string path, std::function<void(const ProfileRefusal&)> refused);
+  // Watches the profile at `path` (absolute) from the folder `top` down (empty: the
+  // profile's own folder; see ProfileWatcher). `refused` runs for each profile not taken,
+  // `taken` for each one taken.
+  ProfileReload(std::string path, std::string top,
+                std::function<void(const ProfileRefusal&)> refused,
+                std::function<void()> taken = {});
 
   bool Active() const { return watcher_.Active(); }
   const std::string& Problem() const { return watcher_.Problem(); }
 
-  // For the key definition dialog: Hold() when it opens. When it ends with Cancel,
-  // Resume() takes a change seen meanwhile. When it ends with OK, after the program has
-  // written the profile itself, ResumeAfterOwnWrite(): that write is not read back as a
-  // change, and its definitions replace whatever another program wrote meanwhile.
+  // For the key definition dialog: Hold() when it opens, so that the definitions it edits
+  // are not replaced under it. When it ends with Cancel, Resume() takes a change seen
+  // meanwhile. When it ends with OK, the program saves the dialog's edits over the profile
+  // as it is now, against MergeBase() of what the dialog opened with, and then calls
+  // ResumeAfterSave(): after a save that failed, the edits stay in force over every
+  // later profile taken, until a save succeeds.
   void Hold();
   void Resume();
-  void ResumeAfterOwnWrite();
   bool Held() const { return watcher_.Held(); }
+  engine::DefinitionSet MergeBase(const engine::DefinitionSet& openedWith) const;
+  void ResumeAfterSave(bool saved, const engine::DefinitionSet& base);
 
   // Reads the profile now, as after a change (the watcher calls it).
   Outcome Check();
 
-  // For tests: the outcome of the latest check, and how many checks ran.
+  // For tests: the outcome of the latest check, how many checks ran, and the watcher.
   Outcome LastOutcome() const { return last_; }
   int Checks() const { return checks_; }
+  const ProfileWatcher& Watcher() const { return watcher_; }
 
  private:
   void Changed();
+  Outcome Settle();
+  void Take(const engine::DefinitionSet& read, const std::string& bytes);
+  // `bytes`: the content refused; null for a file that could not be read at all.
+  Outcome Refuse(const ProfileRefusal& refusal, const std::string* bytes);
 
   std::string path_;
   std::function<void(const ProfileRefusal&)> refused_;
-  std::string known_;  // the content last taken, refused or written by this program
+  std::function<void()> taken_;
+  std::string known_;  // the content last taken or refused
   bool knowsContent_ = false;
+  std::optional<std::string> knownProblem_;  // the last refusal of a file not read
   Outcome last_ = Outcome::kUnchanged;
   int checks_ = 0;
-  QTimer reread_;  // reads again after a read that raced with a writer
+  bool quietCheck_ = false;  // the check that runs once the file has been quiet
+  QTimer quiet_;
+  // After a save that failed: what the unsaved edits are measured against.
+  std::optional<engine::DefinitionSet> unsavedBase_;
   ProfileWatcher watcher_;
 };
 
 // The profile the running program reads, as a POSIX path; empty when it has none (a drive
 // path that maps nowhere, or a relative configuration folder).
 std::string DefinitionProfileFile();
+
+// The folder from which the running program watches its profile: the configuration
+// folder that holds the drive's folder, so that the drive's folder going and coming back
+// is seen.
+std::string DefinitionProfileWatchTop();
 
 }  // namespace quarvel::resident

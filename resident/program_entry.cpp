@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "hook/engine/qvhook.h"
+#include "platform/profile/profile_lock.h"
 #include "platform/system/boot_drive.h"
 #include "platform/system/modules.h"
 #include "platform/win/app.h"
@@ -16,14 +17,17 @@
 #include "platform/win/frame_window.h"
 #include "platform/win/help_instance.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_dispatch.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/startup_warm_up.h"
 #include "platform/win/window_pos.h"
+#include "resident/autostart.h"
 #include "resident/end_signals.h"
 #include "resident/main_switch_entry.h"
 #include "resident/main_window_proc.h"
 #include "resident/profile_reload.h"
+#include "resident/refusal_notice.h"
 #include "resident/resident_state.h"
 #include "platform/system/single_instance.h"
 #include "resident/startup_letters.h"
@@ -42,8 +46,6 @@ inline constexpr pm::ULONG kHelpTitleString = 4004;
 inline constexpr pm::ULONG kSizingString = 4005;
 inline constexpr pm::ULONG kHelpFailedString = 4014;
 inline constexpr pm::ULONG kHookMismatchString = 4017;
-inline constexpr pm::ULONG kRefusedOnLineString = 4120;
-inline constexpr pm::ULONG kRefusedString = 4121;
 inline constexpr pm::ULONG kFrameFlags = 0xC617;
 inline constexpr std::int32_t kHookAnswer = 222;
 inline constexpr std::size_t kFailNameBytes = 20;
@@ -55,6 +57,14 @@ void ShowLoadError(const char* failName) {
                 "Quarvel cannot start.",
                 failName);
   WinMessageBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, text, "Quarvel/2", 0, pm::MB_OK | pm::MB_ERROR);
+}
+
+// The single-copy check could not be made: starting anyway could give two copies.
+void ShowUnsafeStart(const std::string& problem) {
+  const std::string text = "Quarvel cannot start: it cannot make sure that it runs only once (" +
+                           problem + "). Remove or mend that file or folder, then start Quarvel again.";
+  WinMessageBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, text.c_str(), "Quarvel", 0,
+                pm::MB_OK | pm::MB_ERROR);
 }
 
 void CreateHelp(ResidentState& state) {
@@ -98,7 +108,7 @@ void ComputeRestoreSize(ResidentState& state) {
 
 void PlaceMainWindow(ResidentState& state) {
   state.startFlags = pm::SWP_SHOW | (HasLetter('n') ? pm::SWP_MINIMIZE : pm::SWP_SIZE | pm::SWP_ZORDER);
-  if (HasLetter('h')) {
+  if (HasLetter('h') || state.autostart) {
     SetMainSwitchEntry(state.frame, state.caption, state.switchHandle, pm::SWL_NOTJUMPABLE,
                        pm::SWL_INVISIBLE);
     FocusNextWindow(state.frame);
@@ -115,19 +125,9 @@ void PlaceMainWindow(ResidentState& state) {
   WinSetFocus(pm::HWND_DESKTOP, state.frame);
 }
 
-// "%1" in `text` becomes `file`, "%2" `line`, "%3" `reason` (texts from the resource
-// module are never used as printf formats).
-std::string FillIn(std::string text, const ProfileRefusal& refusal) {
-  const std::pair<const char*, std::string> fields[] = {
-      {"%1", refusal.file}, {"%2", std::to_string(refusal.line)}, {"%3", refusal.reason}};
-  for (const auto& [mark, value] : fields) {
-    for (std::size_t at = text.find(mark); at != std::string::npos;
-         at = text.find(mark, at + value.size())) {
-      text.replace(at, 2, value);
-    }
-  }
-  return text;
-}
+// Whether the program is to end before its message loop: an end signal came, or its
+// WM_QUIT was delivered in a loop that ran during the start.
+bool EndRequested() { return EndSignalled() || QuitDelivered(); }
 
 }  // namespace
 
@@ -165,27 +165,6 @@ ProfileReload* DefinitionReload() { return TheRun().reload.get(); }
 
 namespace {
 
-// Says which profile was not taken and why, once, in a message box.
-void ShowRefusal(const ProfileRefusal& refusal) {
-  ResidentState& state = Resident();
-  char text[kTextBytes];
-  const pm::ULONG id = refusal.line > 0 ? kRefusedOnLineString : kRefusedString;
-  std::string message;
-  if (platform::WinLoadString(state.hab, state.resources, id, sizeof text, text) > 0) {
-    message = FillIn(text, refusal);
-  } else {
-    message = refusal.file + ": " + refusal.reason;
-  }
-  std::fprintf(stderr, "quarvel: %s:%zu: %s: not taken\n", refusal.file.c_str(), refusal.line,
-               refusal.reason.c_str());
-  // The box runs its own event loop: changes seen meanwhile wait until it is closed.
-  ProfileReload* reload = DefinitionReload();
-  if (reload != nullptr) reload->Hold();
-  WinMessageBox(pm::HWND_DESKTOP, state.frame, message.c_str(), state.caption, 0,
-                pm::MB_OK | pm::MB_WARNING);
-  if (reload != nullptr) reload->Resume();
-}
-
 // Starts watching the profile before the main window reads it, so that no change made
 // after that read goes unseen.
 void WatchProfile(Run& run) {
@@ -194,7 +173,12 @@ void WatchProfile(Run& run) {
     std::fprintf(stderr, "quarvel: the profile is not watched for changes\n");
     return;
   }
-  run.reload = std::make_unique<ProfileReload>(file, &ShowRefusal);
+  std::string problem;
+  if (!platform::ProfileFileOf(file.c_str(), &problem) && !problem.empty()) {
+    std::fprintf(stderr, "quarvel: the profile %s is not used: %s\n", file.c_str(), problem.c_str());
+  }
+  run.reload = std::make_unique<ProfileReload>(file, DefinitionProfileWatchTop(), &NoteRefusal,
+                                               &ClearRefusal);
   if (!run.reload->Active()) {
     std::fprintf(stderr, "quarvel: changes of %s are not seen until the next start: %s\n",
                  file.c_str(), run.reload->Problem().c_str());
@@ -208,10 +192,20 @@ bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
   Run& run = TheRun();
   state = ResidentState{};
   CollectStartupLetters(argc, argv, state.startupLetters, kLetterBytes);
+  // Started by the session: nothing for a user who never set up keys, and nothing on the
+  // screen for the others until they ask for the window; what a box would say goes to
+  // standard error (the session's journal).
+  state.autostart = HasLongOption(argc, argv, kAutostartOption);
+  if (state.autostart) {
+    if (!HaveDefinitions()) return false;
+    SetMessageBoxesShown(false);
+  }
 
   state.hab = WinInitialize(0);
   if (state.hab == 0) {
-    std::fprintf(stderr, "quarvel: cannot reach the X display\n");
+    // One line, and the clean end (exit 0), so that a unit restarting on failure does not
+    // start it again and again.
+    std::fprintf(stderr, "quarvel: %s; ending\n", WinInitializeProblem().c_str());
     return false;
   }
   run.started = true;
@@ -224,17 +218,23 @@ bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
   // end a second copy at once, whatever step of waking the first one it is in.
   const char* display = std::getenv("DISPLAY");
   run.instance = std::make_unique<SingleInstance>(display == nullptr ? "" : display);
-  const SingleInstance::Role role = run.instance->Claim();
-  if (role == SingleInstance::Role::kWoken) return false;
+  // A copy started by the session leaves a running one alone: the user did not ask for its
+  // window (the autostart entry and the user unit may both start one).
+  const SingleInstance::Role role = run.instance->Claim(!state.autostart);
+  if (role == SingleInstance::Role::kWoken || role == SingleInstance::Role::kRunning) return false;
   if (role == SingleInstance::Role::kUnanswered) {
     std::fprintf(stderr, "quarvel: %s; ending\n", run.instance->Problem().c_str());
+    return false;
+  }
+  if (role == SingleInstance::Role::kRefused) {
+    ShowUnsafeStart(run.instance->Problem());
     return false;
   }
   WatchEndSignals();
   // Only the copy that stays reads the fonts ahead: a second copy ends without waiting.
   StartWarmUp();
   if (role == SingleInstance::Role::kAlone) {
-    std::fprintf(stderr, "quarvel: running without the single-copy check: %s\n",
+    std::fprintf(stderr, "quarvel: a second copy cannot bring this one forward: %s\n",
                  run.instance->Problem().c_str());
   }
   if (role == SingleInstance::Role::kFirst) {
@@ -268,7 +268,9 @@ bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
   pm::ULONG flags = kFrameFlags;
   state.frame = WinCreateStdWindow(pm::HWND_DESKTOP, pm::WS_ANIMATE, &flags, kMainWindowClass,
                                    state.caption, 0, state.resources, kMainResource, &state.client);
-  if (state.frame == 0 || state.client == 0) return false;
+  // An end signal while the window was made (a notice at start runs its own loop) ends
+  // the program here.
+  if (state.frame == 0 || state.client == 0 || EndRequested()) return false;
   CreateHelp(state);
   TrimSystemMenu(state);
   state.switchHandle = AddMainSwitchEntry(state.frame, 0, state.caption);
@@ -278,7 +280,7 @@ bool StartResident(int argc, const char* const* argv, HookInstaller& hook) {
   ComputeRestoreSize(state);
   PlaceMainWindow(state);
   AddTrayIcon(state.resources, kMainResource, state.frame, state.client, state.caption);
-  return true;
+  return !EndRequested();
 }
 
 void FinishResident(HookInstaller& hook) {
@@ -304,6 +306,7 @@ void FinishResident(HookInstaller& hook) {
   run.instance.reset();  // removes the socket, then lets the lock go
   if (state.resources != 0) platform::DosFreeModule(state.resources);
   state.resources = 0;
+  SetMessageBoxesShown(true);
   run = Run{};
 }
 

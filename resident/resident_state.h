@@ -26,6 +26,7 @@ struct ResidentState {
   pm::LONG restoreWidth = 0;
   pm::LONG restoreHeight = 0;
   pm::ULONG startFlags = 0;
+  bool autostart = false;  // started by the session (--autostart): hidden, quiet, alone
 };
 
 ResidentState& Resident();

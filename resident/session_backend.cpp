@@ -30,8 +30,9 @@ class WiredHookInstaller final : public HookInstaller {
     host.onDesktopGone = [] { ::raise(SIGTERM); };
     wiring_->Install(host);
     // What the desktop keeps Quarvel from doing, in the main window's message box once
-    // the loop runs (the window exists by then).
-    if (const pm::ULONG notice = wiring_->Notice(); notice != 0) {
+    // the loop runs (the window exists by then); not for a start in hidden, where the
+    // standard error has it.
+    if (const pm::ULONG notice = wiring_->Notice(); notice != 0 && !HasLetter('h')) {
       QTimer::singleShot(0, [notice] {
         platform::win::WinPostMsg(Resident().client, pm::UM_MESSAGE, notice, 0);
       });

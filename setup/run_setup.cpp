@@ -1,6 +1,9 @@
 #include "setup/run_setup.h"
 
+#include <chrono>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "hook/engine/definition_profile.h"
 #include "platform/profile/profile_lock.h"
@@ -21,6 +24,11 @@ namespace {
 
 constexpr int kWritten = 0;
 constexpr int kNotWritten = 255;
+
+// How long a changing run waits for another program that holds the profile's lock, and
+// when it says that it waits.
+constexpr std::chrono::milliseconds kLockLimit{30000};
+constexpr std::chrono::milliseconds kLockNotice{1000};
 
 }  // namespace
 
@@ -51,12 +59,35 @@ int RunSetup(int count, const char* const* arguments, std::FILE* out,
     Say(context, "       This program will only work with Quarvel 2.2.1 or 2.3.0\n");
     return kNotWritten;  // the text file closes with the request
   }
+  // A profile reached through a link that another user may have put there is not used.
+  std::string problem;
+  if (!platform::ProfileFileOf(request.profilePath.c_str(), &problem) && !problem.empty()) {
+    Say(context, "Error: the profile %s cannot be used: %s\n", request.profilePath.c_str(),
+        problem.c_str());
+    return kNotWritten;
+  }
   // A run that changes the profile holds its lock from the read to the write, so that runs
-  // at the same time follow one another instead of writing over each other's changes.
+  // at the same time follow one another instead of writing over each other's changes. It
+  // says on standard error when it has to wait, and does not wait for ever.
   const bool changes = request.ChangesProfile();
   std::optional<platform::ProfileLock> lock;
   if (changes) {
-    lock.emplace(request.profilePath.c_str());
+    const std::string name = ProfileName(request.profilePath);
+    lock.emplace(request.profilePath.c_str(),
+                 platform::ProfileLockWait{kLockLimit, kLockNotice, [&name] {
+                   std::fprintf(stderr,
+                                "qvsetup: waiting for another program that is changing the "
+                                "profile %s\n",
+                                name.c_str());
+                   std::fflush(stderr);
+                 }});
+    if (lock->timedOut()) {
+      Say(context,
+          "Error: another program has been changing the profile %s for %d seconds; it was "
+          "left as it is. Try again when that program has ended.\n",
+          name.c_str(), static_cast<int>(kLockLimit.count() / 1000));
+      return kNotWritten;
+    }
     // Writing would drop the lines that cannot be read.
     if (RefuseDamagedProfile(context, request.profilePath)) return kNotWritten;
   }

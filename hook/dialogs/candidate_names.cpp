@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "hook/dialogs/dialog_lock.h"
 #include "hook/dialogs/emu_bridge.h"
 #include "hook/dialogs/host_sessions.h"
 #include "hook/dialogs/key_dialog_parts.h"
@@ -39,20 +41,36 @@ std::uint16_t CountOf(std::uint32_t count) {
 
 }  // namespace
 
+// The bridge runs in a process of its own and may take its time: its calls, and the
+// panel title's read of the profile, are made without the engine lock, so that a key press
+// never waits for them.
+
 std::uint32_t CountHostSessions(pm::HWND, KeyDialogState&) {
-  return host::CountSessions(Emu().entry);
+  const DialogUnlock unlocked;
+  return host::CountSessions(Emu());
 }
 
 void OfferHostNames(pm::HWND dialog, KeyDialogState& state, std::uint32_t count) {
-  for (const std::string& name :
-       host::NameOffers(Emu().entry, CountOf(count), Records(), PanelTitleOf(state))) {
+  std::vector<std::string> offers;
+  {
+    const DialogUnlock unlocked;
+    offers = host::NameOffers(Emu(), CountOf(count), Records(), PanelTitleOf(state));
+  }
+  for (const std::string& name : offers) {
     WinSendDlgItemMsg(dialog, control::kToggleName, pm::LM_INSERTITEM, pm::LIT_SORTASCENDING,
                       reinterpret_cast<pm::MPARAM>(name.c_str()));
   }
 }
 
 void SeedToggleRing(pm::HWND, KeyDialogState& state, std::uint32_t count) {
-  host::SeedRing(Emu().entry, CountOf(count), Records(), Live().togname, PanelTitleOf(state));
+  // Seeded in a copy; only this thread changes the ring, so the copy goes back whole.
+  std::array<engine::NameField, engine::kToggleSlots> ring = Live().togname;
+  bool seeded = false;
+  {
+    const DialogUnlock unlocked;
+    seeded = host::SeedRing(Emu(), CountOf(count), Records(), ring, PanelTitleOf(state));
+  }
+  if (seeded) Live().togname = ring;
 }
 
 void FreeHostRecords() { host::HostRecords().swap(Records()); }

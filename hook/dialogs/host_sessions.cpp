@@ -14,12 +14,15 @@ constexpr std::size_t kWorkBytes = engine::kNameBytes;
 
 bool Connected(std::uint16_t rc) { return rc == 0 || rc == 4 || rc == 5; }
 
-std::uint16_t Call(EmuCallFunction bridge, std::uint16_t function, void* data,
-                   std::uint16_t length) {
-  std::uint16_t rc = 0;
-  bridge(&function, static_cast<std::uint8_t*>(data), &length, &rc);
-  return rc;
+// One call; the bridge sees `size` bytes of data and the length `length`. False when the
+// bridge failed.
+bool Call(HostBridge& bridge, std::uint16_t function, void* data, std::uint16_t size,
+          std::uint16_t length, std::uint16_t& rc) {
+  return bridge.Call(function, static_cast<std::uint8_t*>(data), size, length, rc);
 }
+
+// Connect and disconnect get the whole record; its first byte names the session.
+constexpr std::uint16_t kRecordBytes = sizeof(EmuSessionRecord);
 
 void CopyName(engine::NameField& field, const char* text) {
   field.fill('\0');
@@ -28,18 +31,17 @@ void CopyName(engine::NameField& field, const char* text) {
 
 }  // namespace
 
-std::uint16_t CountSessions(EmuCallFunction bridge) {
+std::uint16_t CountSessions(HostBridge* bridge) {
   if (bridge == nullptr) return 0;
-  std::uint16_t function = EMUBRIDGE_QUERY_SESSIONS;
   std::uint16_t length = 1;
   std::uint16_t rc = 0;
   std::uint8_t work[8] = {};  // too short for any record: the query answers with a count
-  bridge(&function, work, &length, &rc);
+  if (!bridge->Call(EMUBRIDGE_QUERY_SESSIONS, work, sizeof work, length, rc)) return 0;
   if (rc >= kFirstFailingCountCode) return 0;
   return length > kMostHostRecords ? kMostHostRecords : length;
 }
 
-bool QueryRecords(EmuCallFunction bridge, std::uint16_t count, HostRecords& records) {
+bool QueryRecords(HostBridge* bridge, std::uint16_t count, HostRecords& records) {
   records.clear();
   if (bridge == nullptr || count == 0) return false;
   if (count > kMostHostRecords) count = kMostHostRecords;
@@ -49,8 +51,12 @@ bool QueryRecords(EmuCallFunction bridge, std::uint16_t count, HostRecords& reco
     records.clear();
     return false;
   }
-  Call(bridge, EMUBRIDGE_QUERY_SESSIONS, records.data(),
-       static_cast<std::uint16_t>(count * sizeof(EmuSessionRecord)));
+  std::uint16_t rc = 0;
+  const auto bytes = static_cast<std::uint16_t>(count * sizeof(EmuSessionRecord));
+  if (!Call(*bridge, EMUBRIDGE_QUERY_SESSIONS, records.data(), bytes, bytes, rc)) {
+    records.clear();
+    return false;
+  }
   return true;
 }
 
@@ -71,7 +77,7 @@ void FormHostSessionName(EmuSessionRecord& record, char* work) {
   work[length + 4] = '\0';
 }
 
-std::vector<std::string> NameOffers(EmuCallFunction bridge, std::uint16_t count,
+std::vector<std::string> NameOffers(HostBridge* bridge, std::uint16_t count,
                                     HostRecords& records, const PanelTitleReader& panelTitle) {
   std::vector<std::string> offers;
   if (count == 0 || !QueryRecords(bridge, count, records)) return offers;
@@ -85,26 +91,32 @@ std::vector<std::string> NameOffers(EmuCallFunction bridge, std::uint16_t count,
   return offers;
 }
 
-bool SeedRing(EmuCallFunction bridge, std::uint16_t count, HostRecords& records,
+bool SeedRing(HostBridge* bridge, std::uint16_t count, HostRecords& records,
               std::array<engine::NameField, engine::kToggleSlots>& togname,
               const PanelTitleReader& panelTitle) {
   if (count == 0 || togname[0][0] != '\0') return false;
   if (!QueryRecords(bridge, count, records)) return false;
+  // Filled apart and kept only when the bridge answered every call.
+  std::array<engine::NameField, engine::kToggleSlots> seeded = togname;
   std::size_t filled = 0;
   char work[kWorkBytes] = {};
   for (EmuSessionRecord& record : records) {
-    if (filled >= togname.size()) break;
+    if (filled >= seeded.size()) break;
     if (!Qualifies(record)) continue;
-    if (Connected(Call(bridge, EMUBRIDGE_CONNECT, &record, 1))) {
+    std::uint16_t rc = 0;
+    if (!Call(*bridge, EMUBRIDGE_CONNECT, &record, kRecordBytes, 1, rc)) return false;
+    if (Connected(rc)) {
       record.type = '\0';
-      Call(bridge, EMUBRIDGE_DISCONNECT, &record, 1);
+      std::uint16_t ignored = 0;
+      if (!Call(*bridge, EMUBRIDGE_DISCONNECT, &record, kRecordBytes, 1, ignored)) return false;
       FormHostSessionName(record, work);
-      CopyName(togname[filled++], work);
+      CopyName(seeded[filled++], work);
     } else if (panelTitle && panelTitle(work)) {
-      CopyName(togname[filled++], work);
+      CopyName(seeded[filled++], work);
     }
   }
-  for (std::size_t j = filled; j < togname.size(); ++j) togname[j].fill('\0');
+  for (std::size_t j = filled; j < seeded.size(); ++j) seeded[j].fill('\0');
+  togname = seeded;
   return true;
 }
 

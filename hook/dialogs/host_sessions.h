@@ -15,6 +15,17 @@ namespace quarvel::dialogs::host {
 
 using HostRecords = std::vector<EmuSessionRecord>;
 
+// The emulator bridge as these steps call it.
+class HostBridge {
+ public:
+  virtual ~HostBridge() = default;
+  // EMUCALL(function, data, length, rc) with the `size` bytes at `data` as its data. False
+  // when the bridge failed (it crashed, hung, or wrote outside its data): nothing it
+  // answered counts, and every later call fails too.
+  virtual bool Call(std::uint16_t function, std::uint8_t* data, std::uint16_t size,
+                    std::uint16_t& length, std::uint16_t& rc) = 0;
+};
+
 // Reads the panel title into `work` (at least 32 bytes); false when there is none.
 using PanelTitleReader = std::function<bool(char* work)>;
 
@@ -22,13 +33,13 @@ using PanelTitleReader = std::function<bool(char* work)>;
 inline constexpr std::uint16_t kMostHostRecords = 0xFFFF / sizeof(EmuSessionRecord);
 
 // The number of sessions the emulator reports (at most kMostHostRecords); 0 without a
-// bridge or when the query fails.
-std::uint16_t CountSessions(EmuCallFunction bridge);
+// bridge (null) or when the query fails.
+std::uint16_t CountSessions(HostBridge* bridge);
 
 // Asks the emulator for `count` records into `records` (resized, zero-filled first, so a
 // bridge that fills fewer leaves records that do not qualify). False when the buffer
-// cannot be had; `records` is then empty.
-bool QueryRecords(EmuCallFunction bridge, std::uint16_t count, HostRecords& records);
+// cannot be had or the bridge failed; `records` is then empty.
+bool QueryRecords(HostBridge* bridge, std::uint16_t count, HostRecords& records);
 
 // A host session with a presentation space.
 bool Qualifies(const EmuSessionRecord& record);
@@ -39,15 +50,17 @@ bool Qualifies(const EmuSessionRecord& record);
 void FormHostSessionName(EmuSessionRecord& record, char* work);
 
 // The names to offer for the toggle ring, in record order: each qualifying record's
-// session name, then the panel title when one is stored. Nothing for a count of 0.
-std::vector<std::string> NameOffers(EmuCallFunction bridge, std::uint16_t count,
+// session name, then the panel title when one is stored. Nothing for a count of 0, nor
+// when the bridge failed.
+std::vector<std::string> NameOffers(HostBridge* bridge, std::uint16_t count,
                                     HostRecords& records, const PanelTitleReader& panelTitle);
 
 // Fills an empty toggle ring (entry 0 empty) from fresh records: each qualifying session
 // that can be connected gives its session name, one that cannot gives the panel title
 // (or nothing without one); the entries after the last one filled become empty. A ring
-// whose entry 0 is set, or a count of 0, is left alone. Returns whether it seeded.
-bool SeedRing(EmuCallFunction bridge, std::uint16_t count, HostRecords& records,
+// whose entry 0 is set, or a count of 0, is left alone, and so is the ring when the bridge
+// fails on the way. Returns whether it seeded.
+bool SeedRing(HostBridge* bridge, std::uint16_t count, HostRecords& records,
               std::array<engine::NameField, engine::kToggleSlots>& togname,
               const PanelTitleReader& panelTitle);
 

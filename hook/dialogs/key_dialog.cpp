@@ -1,11 +1,14 @@
 // The key definition dialog's procedure and its end.
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "hook/dialogs/dialog_exports.h"
 #include "hook/dialogs/dialog_lock.h"
 #include "hook/dialogs/emu_bridge.h"
 #include "hook/dialogs/key_dialog_parts.h"
+#include "hook/dialogs/key_dialog_result.h"
+#include "hook/dialogs/ring_duplicates.h"
 #include "hook/engine/engine_state.h"
 #include "hook/engine/names.h"
 #include "platform/system/modules.h"
@@ -22,22 +25,31 @@ namespace {
 
 bool RingEntryEmpty(const engine::NameField& entry) { return entry[0] == '\0'; }
 
+// Kept by OK for the caller (the dialog's messages run under the engine lock, and so does
+// the caller's read).
+engine::DefinitionSet& OpenedWith() {
+  static engine::DefinitionSet set = engine::BuiltInDefinitions();
+  return set;
+}
+
+void KeepOpenedWith(const KeyDialogState& state) {
+  engine::DefinitionSet& set = OpenedWith();
+  set.defs = state.savedDefs;
+  set.sessname = state.savedSessname;
+  set.sessflag = state.savedSessflag;
+  set.exacflag = state.savedExacflag;
+  set.togname = state.savedTogname;
+  set.skipflag = state.savedSkipflag;
+  set.loopflag = state.savedLoopflag;
+  set.skiphide = state.savedSkiphide;
+}
+
 void EndDialog(pm::HWND dialog, KeyDialogState* state, pm::ULONG result) {
+  if (result == pm::kTrue) KeepOpenedWith(*state);
   WinSetWindowPtr(dialog, 0, nullptr);
   delete state;
   FreeEmuBridge();
   WinDismissDlg(dialog, result);
-}
-
-// Whether two entries before the first empty one hold the same name.
-bool RingHasDuplicate() {
-  const auto& ring = Live().togname;
-  for (std::size_t i = 0; i < ring.size() && !RingEntryEmpty(ring[i]); ++i) {
-    for (std::size_t j = i + 1; j < ring.size() && !RingEntryEmpty(ring[j]); ++j) {
-      if (std::strcmp(ring[i].data(), ring[j].data()) == 0) return true;
-    }
-  }
-  return false;
 }
 
 void PutSavedCopyBack(const KeyDialogState& state) {
@@ -92,6 +104,11 @@ pm::MRESULT Procedure(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
 
 engine::DefinitionSet& Live() { return engine::Engine().definitions; }
 
+engine::DefinitionSet KeyDialogOpenedWith() {
+  const DialogLock locked;
+  return OpenedWith();
+}
+
 KeyDialogState* StateOf(pm::HWND dialog) { return static_cast<KeyDialogState*>(WinQueryWindowPtr(dialog, 0)); }
 
 pm::LONG LoadDialogString(pm::ULONG id, char* buffer) {
@@ -132,10 +149,11 @@ void CloseWithOk(pm::HWND dialog, KeyDialogState& state) {
       NoteChange(state);
     }
   }
-  if (RingHasDuplicate()) {
+  if (const std::string clashing = RingDuplicates(Live().togname); !clashing.empty()) {
     LoadDialogString(text::kCaption, state.caption);
     LoadDialogString(text::kDuplicateRingName, state.work);
-    ShowDialogMessage(dialog, state.work, state.caption, pm::MB_OK | pm::MB_ICONHAND);
+    ShowDialogMessage(dialog, WithNames(state.work, clashing).c_str(), state.caption,
+                      pm::MB_OK | pm::MB_ICONHAND);
     if (removed) {
       // The list still shows the removed entry: show the ring as it is now.
       state.ringEntry = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hook/dialogs/key_dialog_parts.h"
+#include "hook/dialogs/key_marks.h"
 #include "hook/engine/engine_state.h"
 #include "hook/engine/names.h"
 #include "platform/win/dialog_controls.h"
@@ -64,6 +65,8 @@ void FunctionSelected(pm::HWND dialog, KeyDialogState& state) {
   if (key < engine::kKeyCount && live.defs[key] != code) {
     live.defs[key] = code;
     NoteChange(state);
+    MarkBoundKey(dialog, key);
+    MarkKeyButtons(dialog);
   }
 
   const bool ring = IsRingFunction(code);
@@ -124,7 +127,8 @@ void OptionChanged(pm::HWND dialog, KeyDialogState& state, pm::ULONG box) {
 void SessionNameEdited(pm::HWND dialog, KeyDialogState& state) {
   const pm::USHORT code = Selection(dialog, control::kFunctionList);
   if (!engine::IsSessionBinding(code)) return;
-  if (state.slotName != nullptr && ShowsUnchanged(dialog, control::kSessionName, *state.slotName)) return;
+  if (state.slotName != nullptr && ShowsUnchanged(dialog, control::kSessionName, *state.slotName))
+    return;
   ReadName(dialog, control::kSessionName, state);
   bool updated = false;
   if (state.slotName != nullptr && std::strcmp(state.slotName->data(), state.work) != 0) {
@@ -135,6 +139,9 @@ void SessionNameEdited(pm::HWND dialog, KeyDialogState& state) {
   if (state.work[0] == '\0') LoadDialogString(text::kFirstFunctionLabel + code, state.work);
   if (updated) {
     WinSendDlgItemMsg(dialog, control::kFunctionList, pm::LM_SETITEMTEXT, code, reinterpret_cast<pm::MPARAM>(state.work));
+    // The keys bound to the slot say what they do by its name.
+    MarkBoundKeys(dialog);
+    MarkKeyButtons(dialog);
   }
 }
 
@@ -199,6 +206,11 @@ void HandleControl(pm::HWND dialog, KeyDialogState& state, pm::USHORT id, pm::US
     case control::kToggleList:
       if (code == pm::LN_SELECT) RingEntrySelected(dialog, state);
       break;
+    case control::kNoModifier:
+    case control::kFirstModifier:
+    case control::kFirstModifier + 1:
+    case control::kFirstModifier + 2:
+    case control::kLastModifier: MarkKeyButtons(dialog); break;
     default: break;
   }
 }

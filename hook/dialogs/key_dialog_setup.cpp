@@ -7,6 +7,7 @@
 #include "hook/dialogs/emu_bridge.h"
 #include "hook/dialogs/icon_button.h"
 #include "hook/dialogs/key_dialog_parts.h"
+#include "hook/dialogs/key_marks.h"
 #include "platform/win/dialog_controls.h"
 #include "platform/win/dialog_window.h"
 #include "platform/win/frame_window.h"
@@ -136,6 +137,8 @@ pm::MRESULT SetUpKeyDialog(pm::HWND dialog) {
   SetCheck(dialog, control::kLoop, Live().loopflag);
   SetCheck(dialog, control::kSkipHidden, Live().skiphide);
   OfferSwitchTitles(dialog, *state);
+  MarkBoundKeys(dialog);
+  MarkKeyButtons(dialog);
   for (pm::USHORT button : {pm::DID_OK, pm::DID_CANCEL, static_cast<pm::USHORT>(control::kHelp)}) {
     MakeIconButton(dialog, button);
   }

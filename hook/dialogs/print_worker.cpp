@@ -9,6 +9,7 @@
 
 #include "platform/system/printer/printer_device.h"
 #include "platform/win/messages.h"
+#include "platform/win/window_table.h"
 
 namespace quarvel::dialogs {
 
@@ -32,14 +33,21 @@ class Jobs {
     {
       const std::lock_guard lock(mutex_);
       const auto found = jobs_.find(dialog);
-      if (found != jobs_.end()) {
-        if (!found->second->ended) return false;
-        finished.push_back(std::move(found->second));  // a result nobody took
-        jobs_.erase(found);
+      if (found != jobs_.end() && !found->second->ended) return false;
+      // Results nobody took: this dialog's, and those of dialogs that have gone.
+      for (auto job = jobs_.begin(); job != jobs_.end();) {
+        if (job->second->ended && (job->first == dialog || !platform::win::WindowExists(job->first))) {
+          finished.push_back(std::move(job->second));
+          job = jobs_.erase(job);
+        } else {
+          ++job;
+        }
       }
       auto job = std::make_unique<Job>();
       Job* running = job.get();
-      running->thread = std::thread([this, running, dialog, done, bytes = std::move(text)] { Run(*running, dialog, done, bytes); });
+      running->thread = std::thread([this, running, dialog, done, bytes = std::move(text)] {
+        Run(*running, dialog, done, bytes);
+      });
       jobs_[dialog] = std::move(job);
     }
     Reap(finished);
@@ -89,7 +97,8 @@ class Jobs {
       job.ended = true;
     }
     if (platform::win::WinPostMsg(dialog, done, 0, 0) == pm::kFalse && !result.printed) {
-      std::fprintf(stderr, "quarvel: the list of keys could not be printed: %s\n", result.error.c_str());
+      std::fprintf(stderr, "quarvel: the list of keys could not be printed: %s\n",
+                   result.error.c_str());
     }
   }
 

@@ -167,9 +167,7 @@ extern "C" quarvel::pm::MRESULT ViewDlg(quarvel::pm::HWND hwnd, quarvel::pm::ULO
       case pm::WM_CLOSE:
         platform::win::WinDismissDlg(hwnd, 0);
         return 0;
-      case UM_PRINTED:
-        PrintEnded(hwnd);
-        return 0;
+      case UM_PRINTED: PrintEnded(hwnd); return 0;
       default:
         return platform::win::WinDefDlgProc(hwnd, msg, mp1, mp2);
     }

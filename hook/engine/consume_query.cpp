@@ -32,4 +32,30 @@ void QueryConsumedKeys(std::array<KeyCode, kKeyCount>& codes) {
   }
 }
 
+void QuerySwitchTargets(std::span<pm::HSWITCH> targets) {
+  EngineLockGuard guard(EngineLock());
+  const EngineState& state = Engine();
+  DesktopView& view = EngineView();
+  view.Begin(ActiveDesktop());
+
+  std::array<pm::HSWITCH, kLastValidBinding + 1> targetOf{};
+  std::array<bool, kLastValidBinding + 1> decided{};
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    pm::HSWITCH target = 0;
+    const BindingCode code = i < state.definitions.defs.size() ? state.definitions.defs[i]
+                                                                : BindingCode{NOTHING};
+    if (code != NOTHING && code <= kLastValidBinding) {
+      if (!decided[code]) {
+        const Decision decision = DecideBinding(code, state, view);
+        decided[code] = true;
+        if (decision.action == Action::Switch && decision.target.chosen) {
+          targetOf[code] = decision.target.hswitch;
+        }
+      }
+      target = targetOf[code];
+    }
+    targets[i] = target;
+  }
+}
+
 }  // namespace quarvel::engine

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "hook/engine/key_table.h"
+#include "platform/pm/pm_types.h"
 
 namespace quarvel::engine {
 
@@ -21,5 +23,11 @@ bool WouldConsumeKey(int keyIndex);
 // keys carry it; nothing is allocated once the engine's list buffer has grown to the
 // desktop's list. Takes the engine lock.
 void QueryConsumedKeys(std::array<KeyCode, kKeyCount>& codes);
+
+// targets[i] is the switch handle of the window a press of key index i would switch to
+// now, when that switch is all the press does (a session slot, a ring step); else 0. For
+// a desktop that can carry such a switch out the moment the chord is pressed, ahead of
+// the press's own decision, which then finds the same window. Takes the engine lock.
+void QuerySwitchTargets(std::span<pm::HSWITCH> targets);
 
 }  // namespace quarvel::engine

@@ -1,6 +1,8 @@
 #include "hook/engine/definition_profile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/profile/profile_lock.h"
 #include "platform/system/boot_drive.h"
@@ -58,29 +60,44 @@ bool WriteItem(pm::HINI hini, const char* key, const Member& member) {
 
 }  // namespace
 
-int ReadDefinitionProfile(DefinitionSet& set, pm::HAB hab) {
-  pm::HINI hini = PrfOpenProfile(hab, DefinitionProfilePath().c_str());
+namespace {
+
+template <typename Member>
+bool LookUp(const ItemLookup& items, const char* key, Member& member) {
+  pm::ULONG length = sizeof(Member);
+  return items && items(key, &member, &length);
+}
+
+ItemLookup HandleLookup(pm::HINI hini) {
+  return [hini](const char* key, void* buffer, pm::ULONG* length) {
+    return platform::PrfQueryProfileData(hini, kProfileApp, key, buffer, length) != pm::kFalse;
+  };
+}
+
+}  // namespace
+
+int ReadDefinitions(DefinitionSet& set, const ItemLookup& primary, const ItemLookup& fallback) {
+  const ItemLookup* items = &primary;
   int result = 0;
 
-  if (!ReadItem(hini, item::kDefs, set.defs)) {
-    if (hini != HINI_PROFILE) PrfCloseProfile(hini);
-    hini = HINI_PROFILE;
-    if (!ReadItem(hini, item::kDefs, set.defs)) result = 1;
+  if (!LookUp(*items, item::kDefs, set.defs)) {
+    items = &fallback;
+    if (!LookUp(*items, item::kDefs, set.defs)) result = 1;
   }
-  if (!ReadItem(hini, item::kSessname, set.sessname)) result = 1;
-  if (!ReadItem(hini, item::kSessflag, set.sessflag)) result = 1;
-  if (!ReadItem(hini, item::kExacflag, set.exacflag)) result = 1;
-  if (!ReadItem(hini, item::kTogname, set.togname)) result = 1;
-  if (!ReadItem(hini, item::kSkipflag, set.skipflag)) result = 1;
+  if (!LookUp(*items, item::kSessname, set.sessname)) result = 1;
+  if (!LookUp(*items, item::kSessflag, set.sessflag)) result = 1;
+  if (!LookUp(*items, item::kExacflag, set.exacflag)) result = 1;
+  if (!LookUp(*items, item::kTogname, set.togname)) result = 1;
+  if (!LookUp(*items, item::kSkipflag, set.skipflag)) result = 1;
 
   // With the core items incomplete, the stored level says nothing about what is in
   // memory, so nothing is converted.
   if (result == 0) {
-    if (!ReadItem(hini, item::kLoopflag, set.loopflag)) result = 1;
-    if (!ReadItem(hini, item::kSkiphide, set.skiphide)) result = 1;
+    if (!LookUp(*items, item::kLoopflag, set.loopflag)) result = 1;
+    if (!LookUp(*items, item::kSkiphide, set.skiphide)) result = 1;
 
     std::uint32_t level = 0;
-    if (!ReadItem(hini, item::kInilevel, level)) level = 0;
+    if (!LookUp(*items, item::kInilevel, level)) level = 0;
     if (level < kLevel212) {
       std::transform(set.defs.begin(), set.defs.end(), set.defs.begin(), ConvertBefore212);
     }
@@ -91,6 +108,28 @@ int ReadDefinitionProfile(DefinitionSet& set, pm::HAB hab) {
 
   ClampBindings(set);
   TerminateNames(set);
+  return result;
+}
+
+int ReadDefinitions(DefinitionSet& set, const platform::profile::ProfileItems& items) {
+  const ItemLookup lookup = [&items](const char* key, void* buffer, pm::ULONG* length) {
+    const std::string* value = items.Find(kProfileApp, key);
+    if (value == nullptr) return false;
+    const std::size_t copied = std::min<std::size_t>(*length, value->size());
+    if (copied != 0) std::memcpy(buffer, value->data(), copied);
+    *length = static_cast<pm::ULONG>(copied);
+    return true;
+  };
+  return ReadDefinitions(set, lookup, {});
+}
+
+int ReadDefinitionProfile(DefinitionSet& set, pm::HAB hab) {
+  return ReadDefinitionProfile(set, hab, DefinitionProfilePath());
+}
+
+int ReadDefinitionProfile(DefinitionSet& set, pm::HAB hab, const std::string& path) {
+  const pm::HINI hini = PrfOpenProfile(hab, path.c_str());
+  const int result = ReadDefinitions(set, HandleLookup(hini), HandleLookup(HINI_PROFILE));
   if (hini != HINI_PROFILE) PrfCloseProfile(hini);
   return result;
 }
@@ -99,11 +138,16 @@ int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab) {
   return WriteDefinitionProfile(set, hab, DefinitionProfilePath());
 }
 
-int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab, const std::string& path) {
+int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab, const std::string& path,
+                           const platform::ProfileLockWait& wait) {
   // Under the profile's lock from the open to the close, the same lock a configurator run
   // holds from its read to its write: neither lands in the middle of the other. A caller
   // that holds it already (for its own read-change-write) goes on at once.
-  const platform::ProfileLock lock(path.c_str());
+  const platform::ProfileLock lock(path.c_str(), wait);
+  if (lock.timedOut()) {
+    errno = EBUSY;
+    return 1;
+  }
   const pm::HINI hini = PrfOpenProfile(hab, path.c_str());
   if (hini == HINI_PROFILE) return 1;
 

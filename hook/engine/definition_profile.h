@@ -2,11 +2,14 @@
 // bindings stored by older formats.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "hook/engine/definition_set.h"
 #include "platform/pm/pm_types.h"
 #include "platform/profile/profile.h"
+#include "platform/profile/profile_format.h"
+#include "platform/profile/profile_lock.h"
 
 namespace quarvel::engine {
 
@@ -50,15 +53,31 @@ bool ReadItem(pm::HINI hini, const char* key, Member& member) {
   return platform::PrfQueryProfileData(hini, kProfileApp, key, &member, &length) != pm::kFalse;
 }
 
-// Reads the profile into `set`, converting old levels, and clamps the bindings. Items
-// that are missing leave their members as they were. Returns 0 when every item from
-// "defs" to "skiphide" was found, 1 when at least one was missing.
+// Looks up one item under "HotKey": copies at most *length bytes of it into `buffer` and
+// answers whether it exists (see PrfQueryProfileData).
+using ItemLookup = std::function<bool(const char* key, void* buffer, pm::ULONG* length)>;
+
+// Reads the definitions from `items` into `set`, converting old levels, and clamps the
+// bindings. When `items` has no "defs", every item is looked up in `fallback` instead
+// (which may be empty: nothing found). Items that are missing leave their members as they
+// were. Returns 0 when every item from "defs" to "skiphide" was found, else 1.
+int ReadDefinitions(DefinitionSet& set, const ItemLookup& items, const ItemLookup& fallback);
+
+// The same from items already read, as a profile's text gave them.
+int ReadDefinitions(DefinitionSet& set, const platform::profile::ProfileItems& items);
+
+// Reads the profile into `set` as ReadDefinitions does, with the system-wide profiles as
+// the fallback.
 int ReadDefinitionProfile(DefinitionSet& set, pm::HAB hab);
+// The same, from the profile at `path`.
+int ReadDefinitionProfile(DefinitionSet& set, pm::HAB hab, const std::string& path);
 
 // Writes the nine items, level 220, so that they land together. Returns 0 on success and
 // 1 when the profile could not be opened or written.
 int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab);
-// The same, to the profile at `path`.
-int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab, const std::string& path);
+// The same, to the profile at `path`, waiting for the profile's lock as `wait` says; a
+// wait that reaches its limit writes nothing (errno EBUSY).
+int WriteDefinitionProfile(const DefinitionSet& set, pm::HAB hab, const std::string& path,
+                           const platform::ProfileLockWait& wait = {});
 
 }  // namespace quarvel::engine

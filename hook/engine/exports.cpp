@@ -3,6 +3,7 @@
 #include "hook/engine/qvhook.h"
 
 #include "hook/engine/definition_profile.h"
+#include "hook/engine/definition_save.h"
 #include "hook/engine/engine_state.h"
 #include "hook/engine/hook_dispatch.h"
 
@@ -58,13 +59,19 @@ std::int32_t HotSetHwnd(pm::HWND mainWindow, pm::HAB hab, pm::HMODULE resources)
   return 222;
 }
 
+// The profile is read and written outside the engine lock, which is held only to copy the
+// definitions: a key press never waits for the file, nor for another program's lock.
 std::int32_t rpro() {
   try {
-    engine::EngineLockGuard guard(engine::EngineLock());
-    engine::EngineState& state = engine::Engine();
-    const std::int32_t result =
-        engine::ReadDefinitionProfile(state.definitions, state.registration.hab);
-    engine::NotifyDefinitionsChanged();
+    engine::DefinitionSet set;
+    pm::HAB hab = 0;
+    {
+      engine::EngineLockGuard guard(engine::EngineLock());
+      set = engine::Engine().definitions;  // what the profile lacks stays as it is
+      hab = engine::Engine().registration.hab;
+    }
+    const std::int32_t result = engine::ReadDefinitionProfile(set, hab);
+    engine::PutInForce(set);
     return result;
   } catch (...) {
     return 1;
@@ -73,9 +80,15 @@ std::int32_t rpro() {
 
 std::int32_t wpro() {
   try {
-    engine::EngineLockGuard guard(engine::EngineLock());
-    engine::EngineState& state = engine::Engine();
-    return engine::WriteDefinitionProfile(state.definitions, state.registration.hab);
+    pm::HAB hab = 0;
+    engine::DefinitionSet set;
+    {
+      engine::EngineLockGuard guard(engine::EngineLock());
+      set = engine::Engine().definitions;
+      hab = engine::Engine().registration.hab;
+    }
+    return engine::WriteDefinitionProfile(set, hab, engine::DefinitionProfilePath(),
+                                          {engine::kProfileLockLimit, {}, {}});
   } catch (...) {
     return 1;
   }

@@ -26,6 +26,11 @@ class DesktopWatch {
   // Reads what has arrived without waiting. False once the desktop has gone.
   virtual bool Dispatch() = 0;
 
+  // Before the wanted keys are computed again: brings what the engine reads up to date
+  // with the changes dispatched so far, where reading them is not enough (a state that
+  // must be fetched). Cheaper than Sync(): a change not read yet wakes the capture again.
+  virtual void CatchUp() {}
+
   // Called on every change that can change which window a key would act on (a window
   // opening, closing, retitled, minimized, focused). Null: none.
   virtual void SetOnChange(std::function<void()> onChange) = 0;

@@ -15,6 +15,7 @@ struct ProfileDamage {
   std::vector<profile::Diagnostic> diagnostics;  // the first errors, with their lines
   std::size_t errorCount = 0;                    // all errors, shown or not
   std::string badCopy;                           // where the original is kept, when it is
+  bool tooLarge = false;  // over the size limit: not read, not copied, never written over
 };
 
 // The errors of the profile at `path` (drive-letter or POSIX) as the file is now, or
@@ -24,7 +25,8 @@ std::optional<ProfileDamage> FindProfileDamage(const char* path);
 
 // The same, and when the file has errors, keeps a copy of it as "<file>.bad" (badCopy) at
 // once, under the profile's lock, so that whatever writes the profile later, the original
-// is there. badCopy stays empty when the copy could not be made.
+// is there. badCopy stays empty when the copy could not be made, when another program
+// kept the lock for more than 2 s, and for a file too large to be read.
 std::optional<ProfileDamage> KeepDamagedProfile(const char* path);
 
 }  // namespace quarvel::platform

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -86,21 +88,26 @@ bool ReadAll(int fd, std::string& bytes, std::size_t limit) {
   return true;
 }
 
+// Copies `from` to its end, but never more than the size limit of a profile: a file
+// that grows while it is copied does not fill the disk.
 bool CopyAll(int from, int to) {
   char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(from, buffer, sizeof buffer);
+  for (std::size_t copied = 0;;) {
+    if (copied > kMaxFileBytes) return false;
+    const ssize_t got = ::read(from, buffer, std::min(sizeof buffer, kMaxFileBytes + 1 - copied));
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     if (got == 0) return true;
     if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) return false;
+    copied += static_cast<std::size_t>(got);
   }
 }
 
 // Opens `path` for reading when it is a regular file. O_NONBLOCK keeps a pipe planted at
-// the path from blocking the open; it changes nothing for a regular file.
+// the path from blocking the open; it changes nothing for a regular file. A file over the
+// size limit is kTooLarge, still open for a caller that looks at it further.
 Fd OpenRegularFile(const std::string& path, ReadStatus& status) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.valid()) {
@@ -112,7 +119,8 @@ Fd OpenRegularFile(const std::string& path, ReadStatus& status) {
     status = ReadStatus::kFailed;
     return Fd();
   }
-  status = ReadStatus::kRead;
+  status = static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes ? ReadStatus::kTooLarge
+                                                                     : ReadStatus::kRead;
   return fd;
 }
 
@@ -120,9 +128,14 @@ Fd OpenRegularFile(const std::string& path, ReadStatus& status) {
 // caller that has more to do with it.
 Fd OpenAndRead(const std::string& path, FileContent& content) {
   Fd fd = OpenRegularFile(path, content.status);
-  if (content.status == ReadStatus::kRead && !ReadAll(fd.get(), content.bytes, kMaxFileBytes + 1)) {
+  if (content.status != ReadStatus::kRead) return fd;
+  if (!ReadAll(fd.get(), content.bytes, kMaxFileBytes + 1)) {
     content.status = ReadStatus::kFailed;
     content.bytes.clear();
+  } else if (content.bytes.size() > kMaxFileBytes) {
+    // It grew while it was read.
+    content.status = ReadStatus::kTooLarge;
+    std::string().swap(content.bytes);
   }
   return fd;
 }
@@ -241,8 +254,14 @@ bool CreateEmptyProfile(const std::string& path) {
   return fd.Close();
 }
 
-ParseResult ParseAndReport(const std::string& path, std::string_view bytes) {
-  ParseResult result = ParseProfile(bytes);
+ParseResult ParseContent(const FileContent& content) {
+  if (content.status == ReadStatus::kTooLarge) return TooLargeFile();
+  return ParseProfile(content.bytes);
+}
+
+ParseResult ParseAndReport(const std::string& path, const FileContent& content) {
+  ParseResult result = ParseContent(content);
+  const std::string_view bytes = content.bytes;
   ReportedFiles& reported = Reported();
   const std::lock_guard lock(reported.mutex);
   if (result.errorCount == 0) {
@@ -273,11 +292,17 @@ bool StoreProfile(const std::string& path, const ProfileItems& writes) {
   FileContent content;
   const Fd current = OpenAndRead(*file, content);
   if (content.status == ReadStatus::kFailed) return false;
+  if (content.status == ReadStatus::kTooLarge) {
+    // Not read, so not kept: writing over it would lose what it holds.
+    ParseAndReport(*file, content);
+    errno = EFBIG;
+    return false;
+  }
   ProfileItems items;
   mode_t mode = kNewFileMode;
   if (content.status == ReadStatus::kRead) {
     if (!MayWriteOver(current.get(), *file, mode)) return false;
-    ParseResult parsed = ParseAndReport(*file, content.bytes);
+    ParseResult parsed = ParseAndReport(*file, content);
     if (parsed.errorCount != 0 && !KeepDamagedCopy(folder, folderFd.get(), *file, current.get())) {
       return false;
     }
@@ -297,15 +322,21 @@ namespace quarvel::platform {
 
 namespace {
 
+constexpr std::chrono::milliseconds kDamageLockLimit{2000};
+
 // Reads the profile's file and, when it has errors, describes them; the file stays open in
 // `fd` for a caller that copies it.
 std::optional<ProfileDamage> Examine(const std::string& file, profile::Fd& fd) {
   profile::FileContent content;
   fd = profile::OpenAndRead(file, content);
-  if (content.status != profile::ReadStatus::kRead) return std::nullopt;
-  profile::ParseResult parsed = profile::ParseProfile(content.bytes);
+  if (content.status != profile::ReadStatus::kRead &&
+      content.status != profile::ReadStatus::kTooLarge) {
+    return std::nullopt;
+  }
+  profile::ParseResult parsed = profile::ParseContent(content);
   if (parsed.errorCount == 0) return std::nullopt;
-  return ProfileDamage{file, std::move(parsed.diagnostics), parsed.errorCount, {}};
+  return ProfileDamage{file, std::move(parsed.diagnostics), parsed.errorCount, {},
+                       content.status == profile::ReadStatus::kTooLarge};
 }
 
 }  // namespace
@@ -323,12 +354,15 @@ std::optional<ProfileDamage> FindProfileDamage(const char* path) {
 
 std::optional<ProfileDamage> KeepDamagedProfile(const char* path) {
   try {
-    const ProfileLock lock(path);
+    // Another program that keeps the lock long does not hold up the start: without the
+    // lock, no copy is made.
+    const ProfileLock lock(path, {kDamageLockLimit, {}, {}});
     const std::optional<std::string> file = ProfileFileOf(path);
     if (!file) return std::nullopt;
     profile::Fd fd;
     std::optional<ProfileDamage> damage = Examine(*file, fd);
-    if (!damage || !lock.held()) return damage;
+    // A file too large to be read is not copied either: the copy would be as large.
+    if (!damage || !lock.held() || damage->tooLarge) return damage;
     const std::string folder = profile::FolderOf(*file);
     const profile::Fd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.valid() && profile::KeepDamagedCopy(folder, folderFd.get(), *file, fd.get())) {

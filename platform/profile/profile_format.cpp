@@ -193,10 +193,7 @@ bool DecodeValue(std::string_view text, std::string& block, std::string& error) 
 class Parser {
  public:
   ParseResult Run(std::string_view text) {
-    if (text.size() > kMaxFileBytes) {
-      Report(0, "file is larger than " + std::to_string(kMaxFileBytes) + " bytes; nothing read");
-      return std::move(result_);
-    }
+    if (text.size() > kMaxFileBytes) return TooLargeFile();
     std::size_t lineNumber = 0;
     while (!text.empty()) {
       ++lineNumber;
@@ -359,6 +356,14 @@ bool operator==(const ProfileItems& a, const ProfileItems& b) {
 }
 
 ParseResult ParseProfile(std::string_view text) { return Parser().Run(text); }
+
+ParseResult TooLargeFile() {
+  ParseResult result;
+  result.errorCount = 1;
+  result.diagnostics.push_back(
+      {0, "file is larger than " + std::to_string(kMaxFileBytes) + " bytes; nothing read"});
+  return result;
+}
 
 std::string SerializeProfile(const ProfileItems& items) {
   std::string out;

@@ -100,6 +100,9 @@ struct ParseResult {
 // except for a text over kMaxFileBytes, which gives no items.
 ParseResult ParseProfile(std::string_view text);
 
+// What a file over kMaxFileBytes gives: no items and the one error that says so.
+ParseResult TooLargeFile();
+
 // The text of `items`; ParseProfile of it gives back `items` with no errors. The same
 // items in the same order always give the same text.
 std::string SerializeProfile(const ProfileItems& items);

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <thread>
 #include <vector>
 
+#include "platform/profile/profile_path.h"
 #include "platform/system/boot_drive.h"
 
 namespace quarvel::platform {
@@ -18,18 +20,35 @@ namespace {
 // The folders whose lock this thread holds, outermost first.
 thread_local std::vector<std::string> tHeldFolders;
 
-// The last target of the links starting at the absolute path `file`. A chain too long to
-// follow (a loop) is left where it stopped; opening it then fails.
-std::string FollowLinks(std::string file) {
-  constexpr int kMaxLinks = 40;
-  for (int hop = 0; hop < kMaxLinks; ++hop) {
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(file.c_str(), target, sizeof target);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return file;
-    const std::string link(target, static_cast<std::size_t>(length));
-    file = link.front() == '/' ? link : profile::FolderOf(file) + "/" + link;
+// How often a wait with a limit tries the lock again.
+constexpr std::chrono::milliseconds kRetryEvery{10};
+
+// Takes the lock of the open folder `fd` as `wait` says. A wait without a limit blocks in
+// the kernel; one with a limit tries again and again until its end.
+bool TakeLock(int fd, const ProfileLockWait& wait, bool& timedOut) {
+  if (wait.limit.count() < 0 && wait.noticeAfter.count() < 0) {
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) return false;
+    }
+    return true;
   }
-  return file;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  bool told = false;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    const Clock::duration waited = Clock::now() - start;
+    if (wait.limit.count() >= 0 && waited >= wait.limit) {
+      timedOut = true;
+      return false;
+    }
+    if (!told && wait.noticeAfter.count() >= 0 && waited >= wait.noticeAfter) {
+      told = true;
+      if (wait.stillWaiting) wait.stillWaiting();
+    }
+    std::this_thread::sleep_for(kRetryEvery);
+  }
 }
 
 }  // namespace
@@ -48,7 +67,7 @@ std::string FolderOf(const std::string& file) {
 
 }  // namespace profile
 
-std::optional<std::string> ProfileFileOf(const char* path) {
+std::optional<std::string> ProfileFileOf(const char* path, std::string* problem) {
   if (path == nullptr) return std::nullopt;
   std::optional<std::string> mapped = MapDrivePath(path);
   if (!mapped || mapped->empty()) return std::nullopt;
@@ -57,10 +76,12 @@ std::optional<std::string> ProfileFileOf(const char* path) {
     if (::getcwd(cwd, sizeof cwd) == nullptr) return std::nullopt;
     mapped = std::string(cwd) + "/" + *mapped;
   }
-  return FollowLinks(std::move(*mapped));
+  profile::ResolvedPath resolved = profile::ResolveProfilePath(*mapped);
+  if (!resolved.file && problem != nullptr) *problem = std::move(resolved.problem);
+  return std::move(resolved.file);
 }
 
-ProfileLock::ProfileLock(const char* path) {
+ProfileLock::ProfileLock(const char* path, const ProfileLockWait& wait) {
   try {
     const std::optional<std::string> file = ProfileFileOf(path);
     if (!file) return;
@@ -72,11 +93,9 @@ ProfileLock::ProfileLock(const char* path) {
     if (!CreateParentDirectories(*file)) return;
     const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        ::close(fd);
-        return;
-      }
+    if (!TakeLock(fd, wait, timedOut_)) {
+      ::close(fd);
+      return;
     }
     tHeldFolders.push_back(folder_);
     folderFd_ = fd;

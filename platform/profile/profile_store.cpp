@@ -82,7 +82,7 @@ pm::BOOL QuerySystemWide(const char* app, const char* key, void* buffer, pm::ULO
     if (!path) continue;
     const profile::FileContent content = profile::ReadProfileFile(*path);
     if (content.status != profile::ReadStatus::kRead) continue;  // missing counts as empty
-    const profile::ParseResult parsed = profile::ParseAndReport(*path, content.bytes);
+    const profile::ParseResult parsed = profile::ParseAndReport(*path, content);
     if (const std::string* value = parsed.items.Find(app, key)) {
       return CopyOut(*value, buffer, length);
     }
@@ -107,8 +107,12 @@ pm::HINI PrfOpenProfile(pm::HAB /*hab*/, const char* path) {
       if (!profile::CreateEmptyProfile(*mapped)) return 0;
       content = profile::ReadProfileFile(*mapped);
     }
-    if (content.status != profile::ReadStatus::kRead) return 0;
-    profile::ParseResult parsed = profile::ParseAndReport(*mapped, content.bytes);
+    // A file too large to be read opens with no items; closing it with writes then fails.
+    if (content.status != profile::ReadStatus::kRead &&
+        content.status != profile::ReadStatus::kTooLarge) {
+      return 0;
+    }
+    profile::ParseResult parsed = profile::ParseAndReport(*mapped, content);
 
     Store& store = TheStore();
     const std::lock_guard lock(store.mutex);

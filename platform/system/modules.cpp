@@ -78,20 +78,17 @@ void* OpenChecked(const std::string& path, const std::string& file, CheckedModul
   return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
-void* OpenLibrary(const std::string& file, const std::optional<std::vector<std::string>>& test,
-                  CheckedModule* checked) {
+// The file DosLoadModule opens for the library file name `file`: the first one found in
+// the search folders; empty when there is none.
+std::string FindLibrary(const std::string& file, const std::optional<std::vector<std::string>>& test) {
   std::vector<std::string> folders;
   if (test) {
     folders = *test;
   } else {
+    // The build tree has the installed layout, so this one folder serves programs that run
+    // from it as well; no path of the build is compiled in.
     const std::string program = ProgramFolder();
     if (!program.empty()) folders.push_back(program + "/" QUARVEL_MODULE_DIR_FROM_BIN);
-    // The build tree is searched only by programs that run from it: an installed program
-    // never loads a module from a developer's build folder.
-    const std::string buildTree = QUARVEL_BUILD_TREE "/";
-    if (program.compare(0, buildTree.size(), buildTree) == 0) {
-      folders.push_back(QUARVEL_BUILD_MODULE_DIR);
-    }
     // Then the system library path, by the folders the dynamic loader itself would search
     // for a bare name (LD_LIBRARY_PATH first), so that the file found can be checked first.
     if (const char* extra = std::getenv("LD_LIBRARY_PATH")) {  // NOLINT(concurrency-mt-unsafe)
@@ -110,11 +107,16 @@ void* OpenLibrary(const std::string& file, const std::optional<std::vector<std::
   for (const std::string& folder : folders) {
     if (folder.empty() || folder.front() != '/') continue;  // never relative to the current folder
     const std::string path = folder + "/" + file;
-    if (::access(path.c_str(), F_OK) != 0) continue;
     // The first file found is the module: a damaged one is not passed over for another.
-    return OpenChecked(path, file, checked);
+    if (::access(path.c_str(), F_OK) == 0) return path;
   }
-  return nullptr;
+  return {};
+}
+
+void* OpenLibrary(const std::string& file, const std::optional<std::vector<std::string>>& test,
+                  CheckedModule* checked) {
+  const std::string path = FindLibrary(file, test);
+  return path.empty() ? nullptr : OpenChecked(path, file, checked);
 }
 
 // Whether [bytes, bytes + count) lies in what the module maps from its file.
@@ -189,6 +191,43 @@ pm::ULONG DosLoadModule(char* failName, pm::ULONG failNameBytes, const char* mod
     CopyCut(failName, failNameBytes, moduleName == nullptr ? "" : moduleName);
     return ERROR_FILE_NOT_FOUND;
   }
+}
+
+std::string FindModuleFile(const char* moduleName) {
+  try {
+    const std::optional<std::string> file = LibraryFileName(moduleName);
+    if (!file) return {};
+    std::string path;
+    {
+      ModuleTable& table = Modules();
+      const std::lock_guard lock(table.mutex);
+      path = FindLibrary(*file, table.testFolders);
+    }
+    if (path.empty()) return {};
+    std::string problem;
+    CheckedModule checked;
+    if (!CheckSharedLibraryFile(path, !Foreign(*file), &checked, &problem)) {
+      std::fprintf(stderr, "module refused: %s\n", problem.c_str());
+      return {};
+    }
+    return path;
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string FindHelperProgram(const char* name) {
+  try {
+    if (name == nullptr || std::strchr(name, '/') != nullptr) return {};
+    // The module folder beside the program, as for the modules: the build tree has the
+    // installed layout, so this serves programs that run from it as well.
+    const std::string program = ProgramFolder();
+    if (program.empty()) return {};
+    const std::string path = program + "/" QUARVEL_MODULE_DIR_FROM_BIN "/" + name;
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  } catch (...) {
+  }
+  return {};
 }
 
 pm::ULONG DosFreeModule(pm::HMODULE module) {

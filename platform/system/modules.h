@@ -6,6 +6,8 @@
 // run from the build tree, then the system library path. The current folder is never searched.
 #pragma once
 
+#include <string>
+
 #include "platform/pm/pm_types.h"
 
 namespace quarvel::platform {
@@ -19,6 +21,16 @@ inline constexpr pm::ULONG ERROR_INVALID_HANDLE = 6;
 // `failName` when it has room.
 pm::ULONG DosLoadModule(char* failName, pm::ULONG failNameBytes, const char* moduleName,
                         pm::HMODULE* module);
+
+// The file DosLoadModule would load for `moduleName`, found and checked the same way, but
+// not loaded: for a module that is run in a process of its own. Empty when there is none
+// or the file is refused.
+std::string FindModuleFile(const char* moduleName);
+
+// A helper program of this system, `name`, in the module folder relative to the running
+// program (or, for programs that run from the build tree, the build tree's). Empty when
+// there is none.
+std::string FindHelperProgram(const char* name);
 
 // Releases a handle from DosLoadModule. Returns ERROR_INVALID_HANDLE for an unknown handle.
 pm::ULONG DosFreeModule(pm::HMODULE module);

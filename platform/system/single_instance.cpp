@@ -120,20 +120,25 @@ SingleInstance::~SingleInstance() {
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
-SingleInstance::Role SingleInstance::Claim() {
-  if (lockPath_.empty()) return Role::kAlone;
+SingleInstance::Role SingleInstance::Claim(bool wakeFirst) {
+  // Without the lock there is no telling whether another copy runs: running anyway could
+  // make two, so the claim fails closed.
+  if (lockPath_.empty()) return Role::kRefused;
   lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lockFd_ < 0) {
     problem_ = "cannot open " + lockPath_ + ": " + std::strerror(errno);
-    return Role::kAlone;
+    return Role::kRefused;
   }
   if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) {
       problem_ = "cannot lock " + lockPath_ + ": " + std::strerror(errno);
-      return Role::kAlone;
+      ::close(lockFd_);
+      lockFd_ = -1;
+      return Role::kRefused;
     }
     ::close(lockFd_);
     lockFd_ = -1;
+    if (!wakeFirst) return Role::kRunning;
     if (Wake()) return Role::kWoken;
     // The lock is held, so a copy runs (perhaps stopped or busy): starting a second one
     // would only give two programs fighting over the same keys.

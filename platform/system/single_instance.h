@@ -15,7 +15,10 @@ class SingleInstance {
     kFirst,   // this copy holds the lock and listens
     kWoken,   // another copy runs and has been woken
     kUnanswered,  // another copy holds the lock but took no wake-up within kWakeLimitMs
-    kAlone,   // no channel could be set up (an unsafe folder...): run without one
+    kAlone,   // this copy holds the lock, but cannot listen: later copies cannot wake it
+    kRefused,  // the lock cannot be had (no safe folder, its file cannot be opened): this
+               // copy cannot tell whether another runs, so it must not run
+    kRunning,  // another copy runs, and was left alone (Claim(false))
   };
 
   // `display` as in $DISPLAY; ":0", ":0.0" and "unix:0" name the same display.
@@ -24,7 +27,9 @@ class SingleInstance {
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  Role Claim();
+  // Takes the lock, or finds the copy that holds it; that copy is woken only with
+  // `wakeFirst` (a start by the session leaves a running copy as it is).
+  Role Claim(bool wakeFirst = true);
 
   // The listening socket, -1 unless Claim() answered kFirst.
   int ListenFd() const { return listenFd_; }
@@ -34,7 +39,7 @@ class SingleInstance {
   int AcceptWakeUps();
 
   const std::string& SocketPath() const { return socketPath_; }
-  // Why the role is kAlone or kUnanswered.
+  // Why the role is kAlone, kUnanswered or kRefused; names the file or folder.
   const std::string& Problem() const { return problem_; }
 
  private:

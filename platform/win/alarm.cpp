@@ -1,6 +1,7 @@
 #include "platform/win/alarm.h"
 
 #include <canberra.h>
+#include <dlfcn.h>
 #include <xcb/xcb.h>
 // xkb.h names a member `explicit`, a C++ keyword.
 #define explicit explicit_
@@ -19,31 +20,58 @@ namespace quarvel::platform::win {
 
 namespace {
 
-// One context for the program's life; null when no sound system could be opened.
-ca_context* SoundContext() {
-  static ca_context* context = [] {
-    ca_context* made = nullptr;
-    if (ca_context_create(&made) != CA_SUCCESS) return static_cast<ca_context*>(nullptr);
-    ca_context_change_props(made, CA_PROP_APPLICATION_NAME, "Quarvel", CA_PROP_APPLICATION_ID,
-                            "org.quarvel.Quarvel", nullptr);
-    if (ca_context_open(made) != CA_SUCCESS) {
-      ca_context_destroy(made);
-      return static_cast<ca_context*>(nullptr);
+// libcanberra, opened when the first alarm sounds rather than with the program: most runs
+// never sound one, and a start need not wait for the library and its codecs to load.
+struct Canberra {
+  decltype(&ca_context_create) create = nullptr;
+  decltype(&ca_context_change_props) changeProps = nullptr;
+  decltype(&ca_context_open) open = nullptr;
+  decltype(&ca_context_play) play = nullptr;
+  decltype(&ca_context_destroy) destroy = nullptr;
+  ca_context* context = nullptr;  // null when no sound system could be opened
+};
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
+}
+
+const Canberra& Sounds() {
+  static const Canberra sounds = [] {
+    Canberra made;
+    void* library = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return made;
+    if (!Resolve(library, "ca_context_create", made.create) ||
+        !Resolve(library, "ca_context_change_props", made.changeProps) ||
+        !Resolve(library, "ca_context_open", made.open) || !Resolve(library, "ca_context_play", made.play) ||
+        !Resolve(library, "ca_context_destroy", made.destroy)) {
+      return made;
     }
+    ca_context* context = nullptr;
+    if (made.create(&context) != CA_SUCCESS) return made;
+    made.changeProps(context, CA_PROP_APPLICATION_NAME, "Quarvel", CA_PROP_APPLICATION_ID,
+                     "org.quarvel.Quarvel", nullptr);
+    if (made.open(context) != CA_SUCCESS) {
+      made.destroy(context);
+      return made;
+    }
+    made.context = context;
     return made;
   }();
-  return context;
+  return sounds;
 }
 
 bool PlayThemeSound(const AlarmSound& sound) {
-  ca_context* context = SoundContext();
-  return context != nullptr &&
-         ca_context_play(context, 0, CA_PROP_EVENT_ID, sound.name, CA_PROP_CANBERRA_CACHE_CONTROL, "permanent",
-                         nullptr) == CA_SUCCESS;
+  const Canberra& sounds = Sounds();
+  return sounds.context != nullptr &&
+         sounds.play(sounds.context, 0, CA_PROP_EVENT_ID, sound.name, CA_PROP_CANBERRA_CACHE_CONTROL,
+                     "permanent", nullptr) == CA_SUCCESS;
 }
 
 xcb_connection_t* XConnection() {
-  auto* x11 = qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  auto* x11 =
+      qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 == nullptr ? nullptr : x11->connection();
 }
 
@@ -54,14 +82,15 @@ bool RingNamedBell(const AlarmSound& sound) {
   static std::once_flag xkbReady;
   static bool xkb = false;
   std::call_once(xkbReady, [c] {
-    xcb_xkb_use_extension_reply_t* reply =
-        xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
+    xcb_xkb_use_extension_reply_t* reply = xcb_xkb_use_extension_reply(
+        c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
     xkb = reply != nullptr && reply->supported != 0;
     std::free(reply);
   });
   if (!xkb) return false;
-  xcb_intern_atom_reply_t* atom =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(sound.name)), sound.name), nullptr);
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(sound.name)), sound.name),
+      nullptr);
   const xcb_atom_t name = atom == nullptr ? xcb_atom_t{XCB_ATOM_NONE} : atom->atom;
   std::free(atom);
   xcb_xkb_bell(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_BELL_CLASS_DFLT_XI_CLASS, XCB_XKB_ID_DFLT_XI_ID,

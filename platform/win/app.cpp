@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "platform/win/display_probe.h"
 #include "platform/win/message_dispatch.h"
 #include "platform/win/startup_warm_up.h"
 
@@ -17,15 +18,18 @@ char* applicationArgv[] = {applicationName, nullptr};
 QApplication* ownApplication = nullptr;
 constexpr pm::HAB kAnchorBlock = 1;
 constexpr pm::HMQ kQueue = 1;
+std::string initializeProblem;
 
 }  // namespace
+
+const std::string& WinInitializeProblem() { return initializeProblem; }
 
 pm::HAB WinInitialize(pm::ULONG) {
   if (QCoreApplication::instance() == nullptr) {
     // Qt ends the process when it cannot reach the display; answer 0 instead.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
-      return 0;
-    }
+    const DisplayProbe probe;  // held while Qt connects
+    initializeProblem = probe.Problem();
+    if (!initializeProblem.empty()) return 0;
     ownApplication = new QApplication(applicationArgc, applicationArgv);
   }
   // The program ends when its main window's procedure says so, not when a window closes.
@@ -49,6 +53,10 @@ pm::BOOL WinTerminate(pm::HAB) {
 pm::HMQ WinCreateMsgQueue(pm::HAB, pm::LONG) { return kQueue; }
 pm::BOOL WinDestroyMsgQueue(pm::HMQ) { return pm::kTrue; }
 
-void WinRunMessageLoop(pm::HAB) { QCoreApplication::exec(); }
+void WinRunMessageLoop(pm::HAB) {
+  // A WM_QUIT delivered in a loop that ran before (a message box at start) ends this one
+  // too, before it starts.
+  if (!QuitDelivered()) QCoreApplication::exec();
+}
 
 }  // namespace quarvel::platform::win

@@ -2,6 +2,8 @@
 // block, and the message loop.
 #pragma once
 
+#include <string>
+
 #include "platform/win/win_defs.h"
 
 namespace quarvel::platform::win {
@@ -10,6 +12,8 @@ namespace quarvel::platform::win {
 // already). Returns the anchor block, 0 when no display can be opened.
 pm::HAB WinInitialize(pm::ULONG options);
 pm::BOOL WinTerminate(pm::HAB hab);
+// Why the last WinInitialize answered 0 ("cannot reach the X display :59").
+const std::string& WinInitializeProblem();
 
 // The message queue is Qt's event queue; these only hand out and take back its handle.
 pm::HMQ WinCreateMsgQueue(pm::HAB hab, pm::LONG size);

@@ -4,10 +4,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QPaintEvent>
 #include <QPushButton>
@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <cstring>
 
+#include "platform/win/control_marks.h"
 #include "platform/win/display_text.h"
 #include "platform/win/frame_window.h"
 #include "platform/win/list_type_ahead.h"
@@ -61,7 +62,9 @@ void Notify(pm::HWND control, pm::USHORT code) {
              pm::MpFrom2Short(static_cast<pm::USHORT>(window->id), code), control);
 }
 
-std::string BytesParam(pm::MPARAM text) { return text == 0 ? std::string() : reinterpret_cast<const char*>(text); }
+std::string BytesParam(pm::MPARAM text) {
+  return text == 0 ? std::string() : reinterpret_cast<const char*>(text);
+}
 
 // Where an item keeps the bytes it was made from.
 constexpr int kBytesRole = Qt::UserRole + 0x51;
@@ -109,15 +112,17 @@ struct ItemList {
   }
   // The item's own bytes, unless something outside the layer changed its text since.
   std::string Bytes(int index) const {
-    const QVariant kept = list != nullptr ? list->item(index)->data(kBytesRole) : combo->itemData(index, kBytesRole);
+    const QVariant kept =
+        list != nullptr ? list->item(index)->data(kBytesRole) : combo->itemData(index, kBytesRole);
     const std::string original = kept.toByteArray().toStdString();
     return BytesOf(Text(index), DisplayText(original), original);
   }
   void Insert(int index, const std::string& bytes) const {
     const QByteArray kept(bytes.data(), static_cast<qsizetype>(bytes.size()));
     if (list != nullptr) {
-      list->insertItem(index, DisplayText(bytes));
-      list->item(index)->setData(kBytesRole, kept);
+      auto* item = new QListWidgetItem(DisplayText(bytes));
+      item->setData(kBytesRole, kept);
+      list->insertItem(index, item);  // one change for the view, not two
     } else {
       combo->insertItem(index, DisplayText(bytes));
       combo->setItemData(index, kept, kBytesRole);
@@ -145,7 +150,8 @@ pm::MRESULT ListMessage(Window& window, const ItemList& items, pm::ULONG msg, pm
       const pm::USHORT where = pm::Short1FromMp(mp1);
       int index = where == pm::LIT_END ? count
                   : where == pm::LIT_SORTASCENDING
-                      ? SortedPosition(count, [&](int i) { return items.Text(i); }, DisplayText(text))
+                      ? SortedPosition(
+                            count, [&](int i) { return items.Text(i); }, DisplayText(text))
                       : std::min<int>(where, count);
       QuietScope quiet(data);
       if (items.combo != nullptr) {
@@ -295,7 +301,8 @@ class PaintThroughProcedure final : public QObject {
     if (window == nullptr || window->control == nullptr) return false;
     ControlData& data = *window->control;
     if (data.ownPaint) return false;  // the button itself paints now
-    if (window->procedure == &DefaultControlProcedure && data.overdraw.empty()) return false;
+    if (window->procedure == &DefaultControlProcedure && data.overdraw.empty() && !data.marked)
+      return false;
     auto* paint = static_cast<QPaintEvent*>(event);
     data.paintEvent = paint;
     if (!data.overdraw.empty()) {
@@ -313,6 +320,11 @@ class PaintThroughProcedure final : public QObject {
     }
     delete window->control->painter;
     window->control->painter = nullptr;
+    if (window->control->marked) {
+      QPainter painter(window->widget);
+      DrawMarkDot(painter, window->widget->rect(),
+                  window->widget->palette().color(QPalette::Highlight), MarkPlace::kTopRightCorner);
+    }
     window->control->paintEvent = nullptr;
     return true;
   }
@@ -363,24 +375,26 @@ void ConnectSignals(Window& control) {
       auto* list = static_cast<QListWidget*>(widget);
       // LN_SELECT follows the selection, not the current row: a mouse press makes the
       // clicked row current before it selects it, and the handlers ask for the selection.
-      QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged,
-                       [handle, list](const QItemSelection& selected, const QItemSelection& deselected) {
-                         Window* window = ControlWindow(handle);
-                         if (window == nullptr || window->control->quiet > 0) return;
-                         if (!selected.isEmpty()) {
-                           Notify(handle, pm::LN_SELECT);
-                         } else if (!deselected.isEmpty() && !list->selectionModel()->hasSelection()) {
-                           // The user cannot empty a list box's selection (Ctrl+click on
-                           // the selected row): the row stays selected.
-                           QuietScope quiet(*window->control);
-                           list->selectionModel()->select(deselected, QItemSelectionModel::Select);
-                         }
-                       });
+      QObject::connect(
+          list->selectionModel(), &QItemSelectionModel::selectionChanged,
+          [handle, list](const QItemSelection& selected, const QItemSelection& deselected) {
+            Window* window = ControlWindow(handle);
+            if (window == nullptr || window->control->quiet > 0) return;
+            if (!selected.isEmpty()) {
+              Notify(handle, pm::LN_SELECT);
+            } else if (!deselected.isEmpty() && !list->selectionModel()->hasSelection()) {
+              // The user cannot empty a list box's selection (Ctrl+click on
+              // the selected row): the row stays selected.
+              QuietScope quiet(*window->control);
+              list->selectionModel()->select(deselected, QItemSelectionModel::Select);
+            }
+          });
       // LN_ENTER comes from a double-click on an item and from every Enter key press, also
       // in an empty list or one without a current item, where Qt activates nothing.
       QObject::connect(list, &QListWidget::itemDoubleClicked, [handle] { Notify(handle, pm::LN_ENTER); });
       list->installEventFilter(ListEnterFilter());
       new ListTypeAhead(list);
+      list->setItemDelegate(new MarkingItemDelegate(list));
       break;
     }
     case ControlKind::kComboBox:
@@ -476,8 +490,9 @@ std::string ControlText(const Window& control) {
     // the bytes it was made from until the user edits it.
     const QString shown = edit->text();
     if (shown == control.control->setShown) return control.control->setBytes;
-    if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->currentIndex() >= 0 &&
-                                                        combo->itemText(combo->currentIndex()) == shown) {
+    if (auto* combo = qobject_cast<QComboBox*>(widget);
+        combo != nullptr && combo->currentIndex() >= 0 &&
+        combo->itemText(combo->currentIndex()) == shown) {
       return ItemList{nullptr, combo}.Bytes(combo->currentIndex());
     }
     return shown.toStdString();

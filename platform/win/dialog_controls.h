@@ -7,8 +7,9 @@
 //   combo box (QComboBox)       WM_CONTROL CBN_EFCHANGE whenever its entry text changes, also
 //                               when the program sets it (before the setter returns)
 //   entry field (QLineEdit)     the same as a combo box
-//   check box, radio button     WM_CONTROL BN_CLICKED when the user clicks it; BM_SETCHECK is silent
-//   push button                 WM_COMMAND (posted) when clicked; BM_SETHILITE while pressed;
+//   check box, radio button     WM_CONTROL BN_CLICKED when the user clicks it; BM_SETCHECK is
+//   silent push button                 WM_COMMAND (posted) when clicked; BM_SETHILITE while
+//   pressed;
 //                               a button with the property help=true sends WM_HELP instead
 //   static text (QLabel)        nothing
 #pragma once
@@ -43,6 +44,7 @@ struct ControlData {
   std::string setBytes;
   QString setShown;
   bool helpButton = false;
+  bool marked = false;  // shown with the mark of something in use (control_marks.h)
   int quiet = 0;  // > 0 while the layer changes the widget without notifying
   QPaintEvent* paintEvent = nullptr;  // the paint in progress
   bool ownPaint = false;  // the widget is painting itself for its procedure

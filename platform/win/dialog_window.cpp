@@ -9,8 +9,10 @@
 #include <string>
 
 #include "platform/win/dialog_controls.h"
+#include "platform/win/focus_style.h"
 #include "platform/win/frame_window.h"
 #include "platform/win/help_instance.h"
+#include "platform/win/message_dispatch.h"
 #include "platform/win/message_box.h"
 #include "platform/win/messages.h"
 #include "platform/win/module_resources.h"
@@ -114,6 +116,7 @@ pm::ULONG DefaultButtonOf(const Window& dialog) {
 pm::HWND WinLoadDlg(pm::HWND, pm::HWND owner, pm::PFNWP procedure, pm::HMODULE module, pm::ULONG id,
                     void* createParams) {
   if (procedure == nullptr) return 0;
+  UseFocusVisibleStyle();
   Window* ownerWindow = FindWindow(owner);
   QWidget* parent = ownerWindow == nullptr || ownerWindow->widget == nullptr ? nullptr
                                                                               : ownerWindow->widget->window();
@@ -139,6 +142,8 @@ pm::ULONG WinProcessDlg(pm::HWND hwnd) {
   Window* window = FindWindow(hwnd);
   if (window == nullptr || window->dialog == nullptr) return pm::DID_ERROR;
   const std::shared_ptr<DialogData> data = window->dialog;
+  // After WM_QUIT a dialog is not run: the program is ending.
+  if (QuitDelivered()) return pm::DID_ERROR;
   if (!data->dismissed) {
     QEventLoop loop;
     data->loop = &loop;
@@ -146,6 +151,10 @@ pm::ULONG WinProcessDlg(pm::HWND hwnd) {
     // Centred over its owner, inside the work area (Qt alone would centre it on the
     // owner's window and leave the manager to push it back onto the screen).
     const Window* owner = FindWindow(window->owner);
+    // A template may ask to keep its size (property fixedSize): then its window cannot
+    // be resized or maximized.
+    if (widget->property("fixedSize").toBool())
+      widget->setFixedSize(widget->size().expandedTo(widget->minimumSizeHint()));
     PlaceInWorkArea(widget, owner == nullptr || owner->widget == nullptr ? nullptr : owner->widget->window(),
                     Placement::kCenteredOn);
     widget->show();

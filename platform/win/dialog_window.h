@@ -1,7 +1,8 @@
 // Modal dialogs from the templates of a resource module.
 //
 // A template is a Qt Designer .ui document whose root is a QDialog; each widget named
-// id<number> becomes control <number> (dialog_controls.h). WinDlgBox runs the dialog as a
+// id<number> becomes control <number> (dialog_controls.h). A root with the property
+// fixedSize=true keeps the size it opens with. WinDlgBox runs the dialog as a
 // modal loop, owned by the window the caller names: while it runs, the messages posted to
 // the program's other windows keep being delivered, and only the owner's frame is blocked.
 //

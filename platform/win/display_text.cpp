@@ -39,7 +39,8 @@ QString DisplayText(std::string_view bytes) {
   std::size_t runStart = 0;
   std::size_t at = 0;
   const auto flushRun = [&] {
-    if (at > runStart) shown += QString::fromUtf8(bytes.data() + runStart, static_cast<qsizetype>(at - runStart));
+    if (at > runStart)
+      shown += QString::fromUtf8(bytes.data() + runStart, static_cast<qsizetype>(at - runStart));
   };
   while (at < bytes.size()) {
     const std::size_t length = SequenceLength(bytes, at);

@@ -1,5 +1,8 @@
 #include "platform/win/help_instance.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -33,6 +36,28 @@ HelpData* DataOf(pm::HWND help) {
 
 void ShowPanel(pm::HWND help, pm::ULONG panel);
 
+// Escape closes the help window, as it closes a dialog, and gives the focus back to the
+// window the help was shown over (the key definitions on a first start).
+class CloseOnEscape final : public QObject {
+ public:
+  explicit CloseOnEscape(QWidget* window) : QObject(window), window_(window) {}
+
+  void ReturnTo(QWidget* widget) { returnTo_ = widget; }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+    window_->hide();
+    if (returnTo_ != nullptr && returnTo_->isVisible()) returnTo_->activateWindow();
+    return true;
+  }
+
+ private:
+  QWidget* window_;
+  QPointer<QWidget> returnTo_;
+};
+
 // The help window is made when it is first needed, not with the instance: a program that
 // creates its help at start then shows its own window sooner.
 QWidget* HelpWindow(pm::HWND help) {
@@ -47,6 +72,10 @@ QWidget* HelpWindow(pm::HWND help) {
   auto* browser = new QTextBrowser(widget);
   browser->setOpenLinks(false);
   layout->addWidget(browser);
+  auto* escape = new CloseOnEscape(widget);
+  escape->setObjectName(QStringLiteral("closeOnEscape"));
+  widget->installEventFilter(escape);
+  browser->installEventFilter(escape);
   window->widget = widget;
   data->browser = browser;
   QObject::connect(browser, &QTextBrowser::anchorClicked, [help](const QUrl& url) {
@@ -69,7 +98,10 @@ void ShowPanel(pm::HWND help, pm::ULONG panel) {
     return;
   }
   data->shownPanel = panel;
+  QWidget* over = QApplication::activeWindow();
   QWidget* window = HelpWindow(help);
+  if (over != window)
+    window->findChild<CloseOnEscape*>(QStringLiteral("closeOnEscape"))->ReturnTo(over);
   data->browser->setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
   if (!window->isVisible()) {
     // Beside the window it helps, inside the work area; once shown, where the user puts it.

@@ -11,7 +11,8 @@ namespace {
 // The time of a key press in milliseconds: the window system's, where it gives one.
 std::int64_t PressTimeMs(const QKeyEvent& key) {
   if (key.timestamp() != 0) return static_cast<std::int64_t>(key.timestamp());
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -21,7 +22,9 @@ bool IsPlainTyping(const QKeyEvent& key) {
 
 }  // namespace
 
-ListTypeAhead::ListTypeAhead(QListWidget* list) : QObject(list), list_(list) { list->installEventFilter(this); }
+ListTypeAhead::ListTypeAhead(QListWidget* list) : QObject(list), list_(list) {
+  list->installEventFilter(this);
+}
 
 int ListTypeAhead::FindRow(const QListWidget& list, const QString& text, int from) {
   const int count = list.count();

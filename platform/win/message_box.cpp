@@ -2,13 +2,17 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "platform/win/display_text.h"
 #include "platform/win/message_box_widget.h"
-#include "platform/win/window_table.h"
+#include "platform/win/message_dispatch.h"
 #include "platform/win/win_testing.h"
+#include "platform/win/window_table.h"
 
 namespace quarvel::platform::win {
 
@@ -16,6 +20,37 @@ namespace {
 
 inline constexpr pm::ULONG kButtonMask = 0x000F;
 inline constexpr pm::ULONG kIconMask = 0x00F0;
+
+// The boxes whose loop runs now, innermost last.
+struct OpenBox {
+  pm::HWND owner;
+  pm::ULONG windowId;
+  QMessageBox* box;
+};
+std::vector<OpenBox>& OpenBoxes() {
+  static std::vector<OpenBox> boxes;
+  return boxes;
+}
+
+// Runs `box` with its entry in OpenBoxes for as long as it is open.
+int Run(QMessageBox& box, pm::HWND owner, pm::ULONG windowId) {
+  OpenBoxes().push_back({owner, windowId, &box});
+  const int result = box.exec();
+  std::vector<OpenBox>& boxes = OpenBoxes();
+  boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [&box](const OpenBox& open) { return open.box == &box; }),
+              boxes.end());
+  return result;
+}
+
+std::atomic<bool> boxesShown{true};
+
+pm::ULONG DefaultAnswer(pm::ULONG style) {
+  switch (style & kButtonMask) {
+    case pm::MB_YESNO: return pm::MBID_NO;
+    case pm::MB_ENTER: return pm::MBID_ENTER;
+    default: return pm::MBID_OK;
+  }
+}
 
 QMessageBox::Icon IconOf(pm::ULONG style) {
   switch (style & kIconMask) {
@@ -51,10 +86,11 @@ QString Wrappable(const QString& text) {
 
 }  // namespace
 
-std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
-                                             pm::ULONG style) {
-  auto box = std::make_unique<QMessageBox>(IconOf(style), DisplayText(caption), Wrappable(DisplayText(text)),
-                                           QMessageBox::NoButton, parent);
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const std::string& text,
+                                             const std::string& caption, pm::ULONG style) {
+  auto box =
+      std::make_unique<QMessageBox>(IconOf(style), DisplayText(caption),
+                                    Wrappable(DisplayText(text)), QMessageBox::NoButton, parent);
   box->setTextFormat(Qt::PlainText);
   switch (style & kButtonMask) {
     case pm::MB_YESNO:
@@ -76,24 +112,35 @@ std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const std::string&
 }
 
 pm::ULONG WinMessageBox(pm::HWND, pm::HWND owner, const char* text, const char* caption,
-                        pm::ULONG, pm::ULONG style) {
+                        pm::ULONG windowId, pm::ULONG style) {
   const std::string shownText = text == nullptr ? "" : text;
   const std::string shownCaption = caption == nullptr ? "" : caption;
   std::fprintf(stderr, "%s: %s\n", shownCaption.c_str(), shownText.c_str());
   std::fflush(stderr);
+  if (!boxesShown.load()) return DefaultAnswer(style);
   pm::ULONG answer = pm::MBID_ERROR;
   if (testing::NoteMessageBox({owner, shownText, shownCaption, style}, &answer)) return answer;
+  // After WM_QUIT the program is ending: the text above is all that is left of the box.
+  if (QuitDelivered()) return pm::MBID_ERROR;
 
   Window* ownerWindow = FindWindow(owner);
   QWidget* parent = ownerWindow == nullptr ? nullptr : ownerWindow->widget.data();
   if (parent != nullptr) parent = parent->window();
   const std::unique_ptr<QMessageBox> box = BuildMessageBox(parent, shownText, shownCaption, style);
-  const int pressed = box->exec();
+  const int pressed = Run(*box, owner, windowId);
   switch (style & kButtonMask) {
     case pm::MB_YESNO: return pressed == QMessageBox::Yes ? pm::MBID_YES : pm::MBID_NO;
     case pm::MB_ENTER: return pm::MBID_ENTER;
     default: return pm::MBID_OK;
   }
 }
+
+void WinDismissMessageBox(pm::HWND owner, pm::ULONG windowId) {
+  for (const OpenBox& open : OpenBoxes()) {
+    if (open.owner == owner && open.windowId == windowId) open.box->reject();
+  }
+}
+
+void SetMessageBoxesShown(bool shown) { boxesShown.store(shown); }
 
 }  // namespace quarvel::platform::win

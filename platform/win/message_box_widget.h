@@ -11,7 +11,7 @@
 namespace quarvel::platform::win {
 
 // The box WinMessageBox shows for `text` and `caption` in `style` (its buttons and icon).
-std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
-                                             pm::ULONG style);
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const std::string& text,
+                                             const std::string& caption, pm::ULONG style);
 
 }  // namespace quarvel::platform::win

@@ -19,6 +19,9 @@ namespace quarvel::platform::win {
 
 namespace {
 
+// GUI thread only.
+bool quitDelivered = false;
+
 const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class PostedMessage final : public QEvent {
@@ -28,7 +31,8 @@ class PostedMessage final : public QEvent {
 
   void Deliver() const {
     if (msg_ == pm::WM_QUIT) {
-      QCoreApplication::exit(0);
+      quitDelivered = true;
+      QCoreApplication::exit(0);  // leaves every loop that runs now
       return;
     }
     // The window may have gone since the post; then the message is dropped.
@@ -101,8 +105,11 @@ void StartMessageDispatch() {
   if (receiver == nullptr) {
     receiver = new Receiver;
     guiThread = std::this_thread::get_id();
+    quitDelivered = false;
   }
 }
+
+bool QuitDelivered() { return quitDelivered; }
 
 void StopMessageDispatch() {
   Receiver* old = nullptr;

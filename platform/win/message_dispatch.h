@@ -11,6 +11,11 @@ void StartMessageDispatch();
 // Drops the receiver; posts made later are refused.
 void StopMessageDispatch();
 
+// Whether WM_QUIT has been delivered since the receiver was made: from then on no loop
+// runs again (the message loop, a dialog's, a message box's), as WM_QUIT ends each of
+// them in turn until the program's own loop is left.
+bool QuitDelivered();
+
 // Queues one message; false when no receiver exists.
 bool QueueMessage(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2);
 

@@ -16,6 +16,12 @@ struct BackendEntry {
   bool (*matches)();
   // Connects. Null, with `error` set, when the desktop does not answer.
   std::unique_ptr<DesktopBackend> (*open)(std::string* error);
+  // For a desktop whose back end needs a part the user installs or enables (GNOME's
+  // Shell extension): when it matches but cannot open, `error` is the whole advice, said
+  // as it is, and these resource strings go to the main window instead of the general
+  // notice (with Xwayland, without). 0: the general notice.
+  pm::ULONG notice = 0;
+  pm::ULONG noticeNoX11 = 0;
 };
 
 // The back ends for a Wayland session, most specific first.

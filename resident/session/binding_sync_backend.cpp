@@ -10,6 +10,7 @@ std::unique_ptr<platform::input::KeyCapture> BindingSyncBackend::StartCapture(
   platform::input::BindingSyncOptions options;
   options.hook = host.hook;
   options.consumedKeys = host.consumedKeys;
+  options.switchTargets = host.switchTargets;
   options.boundKeys = host.boundKeys;
   options.keyName = host.keyName;
   options.desktop = watch;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/desktop/desktop.h"
@@ -31,6 +32,7 @@ struct CaptureHost {
   platform::input::KeyDecideFunction decide = nullptr;         // HotKeyHookVerdict
   std::function<void(platform::input::BoundKeys&)> boundKeys;     // keys with a definition
   std::function<void(platform::input::BoundKeys&)> consumedKeys;  // keys a press would consume now
+  std::function<void(std::span<std::uint32_t>)> switchTargets;    // where each press would switch
   platform::input::KeyNameLookup keyName;                         // "Ctrl+Shift+A"
   std::function<void(const std::string&)> report;                 // one message line
   std::function<void()> onDesktopGone;                            // optional

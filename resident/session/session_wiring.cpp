@@ -33,8 +33,8 @@ std::string SessionDesktop() {
 void ReportMissingBackEnd(const std::string& why) {
   Say(SessionDesktop() + " does not let other programs list and switch its windows (" + why +
       ").");
-  Say("Quarvel has back ends for X11 and for wlroots compositors such as sway; the ones for "
-      "KDE (KWin scripting) and GNOME (a Shell extension) are not built yet.");
+  Say("Quarvel has back ends for X11, for KDE Plasma, for GNOME Shell (with Quarvel's "
+      "extension) and for wlroots compositors such as sway.");
   if (EnvironmentSet("DISPLAY")) {
     Say("using X11 (Xwayland): only X11 programs are seen, and hot keys work only while an "
         "X11 program has the focus.");
@@ -61,6 +61,7 @@ std::unique_ptr<SessionWiring> SessionWiring::Choose() {
     return wiring;
   }
   std::string why = "this copy of Quarvel was built without its Wayland back ends";
+  const BackendEntry* failed = nullptr;  // the most specific entry that matched
   for (const BackendEntry& entry : WaylandBackends()) {
     if (!entry.matches()) continue;
     std::string error;
@@ -69,13 +70,26 @@ std::unique_ptr<SessionWiring> SessionWiring::Choose() {
       wiring->nativeWayland_ = wiring->backend_->NativeWayland();
       return wiring;
     }
-    why = error;
+    if (failed == nullptr) {
+      failed = &entry;
+      why = error;
+    }
   }
-  ReportMissingBackEnd(why);
   const bool haveX11 = EnvironmentSet("DISPLAY");
+  if (failed != nullptr && failed->notice != 0) {
+    // The desktop's own advice: what to install or enable.
+    Say(why);
+    if (haveX11) {
+      Say("using X11 (Xwayland) meanwhile: only X11 programs are seen, and hot keys work "
+          "only while an X11 program has the focus.");
+    }
+    wiring->notice_ = haveX11 ? failed->notice : failed->noticeNoX11;
+  } else {
+    ReportMissingBackEnd(why);
+    wiring->notice_ = haveX11 ? kNoBackEndString : kNoBackEndNoX11String;
+  }
   // Without Xwayland the window still comes up, as a Wayland client, to say so.
   wiring->nativeWayland_ = !haveX11;
-  wiring->notice_ = haveX11 ? kNoBackEndString : kNoBackEndNoX11String;
   wiring->openX11_ = true;
   return wiring;
 }
@@ -103,6 +117,7 @@ void SessionWiring::Install(const WiringHost& host) {
   capture.decide = &HotKeyHookVerdict;
   capture.boundKeys = [](platform::input::BoundKeys& keys) { engine::QueryBoundKeys(keys); };
   capture.consumedKeys = [](platform::input::BoundKeys& keys) { engine::QueryConsumedKeys(keys); };
+  capture.switchTargets = [](std::span<std::uint32_t> targets) { engine::QuerySwitchTargets(targets); };
   capture.keyName = KeyNamesOf(host.hab, host.resources);
   capture.report = Say;
   capture.onDesktopGone = host.onDesktopGone;

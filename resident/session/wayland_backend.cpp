@@ -36,6 +36,9 @@ class WaylandBackend final : public BindingSyncBackend {
     return "desktop: " + desktop_->Name() + ". Switch to a window: " +
            Describe(functions.activate) + "; minimize: " + Describe(functions.minimize) +
            (Sway() ? " (the scratchpad)" : "") + "; maximize: " + Describe(functions.maximize) +
+           (desktop_->CanMaximize()
+                ? ""
+                : " (TOGMAX, MAXALL and a switch's maximize flag leave their keys to the program)") +
            "; restore: " + Describe(functions.restore) + ".";
   }
 

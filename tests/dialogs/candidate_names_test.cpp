@@ -89,8 +89,9 @@ TEST_F(CandidateNames, TwoUnconnectableSessionsSeedThePanelTitleTwiceAndOkSaysSo
   });
   EXPECT_EQ(result, 0xDEADu) << "OK does not end the dialog";
   ASSERT_EQ(MessageBoxes().size(), 1u);
-  EXPECT_EQ(MessageBoxes()[0].text,
-            "Two toggle sessions have the same name. Give each one a different name.");
+  EXPECT_EQ(
+      MessageBoxes()[0].text,
+      "Toggle sessions have the same name: Host Panel (1 and 2). Give each one a different name.");
 }
 
 TEST_F(CandidateNames, ARingWithAFirstEntryIsNeverSeeded) {
@@ -100,6 +101,30 @@ TEST_F(CandidateNames, ARingWithAFirstEntryIsNeverSeeded) {
   OpenAndEnd(pm::DID_OK);
   EXPECT_EQ(Ring(), (std::vector<std::string>{"MINE"}));
   for (const std::string& call : bridge_.Calls()) EXPECT_NE(call.rfind("connect", 0), 0u) << call;
+}
+
+// Bridges that take a process down where they run: one that crashes while it is loaded
+// (a first start opens this dialog, so it crashed every start), one whose thread runs on
+// after the dialog closes. Here the dialog opens, works and closes all the same.
+TEST_F(CandidateNames, ABridgeThatCrashesOrKeepsAThreadCostsOnlyItsNames) {
+  const struct {
+    const char* kind;
+    std::vector<std::string> offered;
+  } cases[] = {
+      {"crash-at-load", {}},
+      {"thread", {"FAULTY - A"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    platform::testing::SetModuleSearchFolders(
+        {QUARVEL_TEST_MODULE_DIR, std::string(QUARVEL_FAULTY_EMUBRIDGE_DIR) + c.kind});
+    std::strcpy(engine::Engine().definitions.togname[0].data(), "MINE");
+    std::vector<std::string> offered;
+    EXPECT_EQ(OpenAndEnd(pm::DID_OK, [&](pm::HWND dialog) { offered = Items(dialog, control::kToggleName); }),
+              pm::kTrue);
+    EXPECT_EQ(offered, c.offered);
+    EXPECT_EQ(Ring(), (std::vector<std::string>{"MINE"}));
+  }
 }
 
 TEST_F(CandidateNames, TheSessionFieldOffersTheFirst256TitlesDuplicatesKept) {

@@ -36,7 +36,8 @@ pm::MRESULT Recorder(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp
       s.text = text;
     }
     if (msg == pm::WM_CONTROL && s.code == pm::LN_SELECT) {
-      s.selection = pm::Short1FromMp(WinSendDlgItemMsg(hwnd, s.id, pm::LM_QUERYSELECTION, pm::LIT_FIRST, 0));
+      s.selection =
+          pm::Short1FromMp(WinSendDlgItemMsg(hwnd, s.id, pm::LM_QUERYSELECTION, pm::LIT_FIRST, 0));
     }
     seen.push_back(s);
     return 0;
@@ -114,9 +115,11 @@ TEST_F(DialogLayerTest, AUserChoiceIsReportedOnceWithTheChosenRowSelected) {
   }
   quarvel::testing::ClickItem(list, 0, Qt::ControlModifier);
   EXPECT_TRUE(Take().empty());
-  EXPECT_EQ(Send(10, pm::LM_QUERYSELECTION, pm::LIT_FIRST), 0u) << "Ctrl+click leaves the row selected";
+  EXPECT_EQ(Send(10, pm::LM_QUERYSELECTION, pm::LIT_FIRST), 0u)
+      << "Ctrl+click leaves the row selected";
   Send(10, pm::LM_SELECTITEM, 0, pm::kFalse);
-  EXPECT_EQ(Send(10, pm::LM_QUERYSELECTION, pm::LIT_FIRST), pm::LIT_NONE) << "the program can deselect";
+  EXPECT_EQ(Send(10, pm::LM_QUERYSELECTION, pm::LIT_FIRST), pm::LIT_NONE)
+      << "the program can deselect";
   EXPECT_TRUE(Take().empty());
 }
 
@@ -170,24 +173,33 @@ TEST_F(DialogLayerTest, TextLimitCountsBytesAndReadsCutOnACharacterBoundary) {
 // Texts are bytes: what the program put into an item or field reads back byte for byte,
 // also bytes that are no UTF-8, until the user edits it.
 TEST_F(DialogLayerTest, ItemsAndFieldsReadBackTheBytesTheyWereGiven) {
-  const std::string odd = "A\xFF" "B";
+  const std::string odd =
+      "A\xFF"
+      "B";
   Insert(10, pm::LIT_END, "plain");
   Insert(10, pm::LIT_END, odd.c_str());
   char text[32];
-  Send(10, pm::LM_QUERYITEMTEXT, pm::MpFrom2Short(1, sizeof text), reinterpret_cast<pm::MPARAM>(text));
+  Send(10, pm::LM_QUERYITEMTEXT, pm::MpFrom2Short(1, sizeof text),
+       reinterpret_cast<pm::MPARAM>(text));
   EXPECT_EQ(std::string(text), odd);
-  EXPECT_EQ(As<QListWidget>(10)->item(1)->text(), QString::fromUtf8("A\xC3\xBF" "B")) << "0xFF shows as U+00FF";
+  EXPECT_EQ(As<QListWidget>(10)->item(1)->text(), QString::fromUtf8("A\xC3\xBF"
+                                                                    "B"))
+      << "0xFF shows as U+00FF";
   EXPECT_EQ(Send(10, pm::LM_SEARCHSTRING, pm::MpFrom2Short(pm::LSS_CASESENSITIVE, pm::LIT_FIRST),
                  reinterpret_cast<pm::MPARAM>(odd.c_str())),
             1u);
   Send(10, pm::LM_SETITEMTEXT, 0, reinterpret_cast<pm::MPARAM>("\xFE"));
-  Send(10, pm::LM_QUERYITEMTEXT, pm::MpFrom2Short(0, sizeof text), reinterpret_cast<pm::MPARAM>(text));
+  Send(10, pm::LM_QUERYITEMTEXT, pm::MpFrom2Short(0, sizeof text),
+       reinterpret_cast<pm::MPARAM>(text));
   EXPECT_EQ(std::string(text), "\xFE");
 
   WinSetDlgItemText(dialog_, 12, odd.c_str());
   EXPECT_EQ(Text(12), odd);
   QTest::keyClicks(As<QLineEdit>(12), "c");
-  EXPECT_EQ(Text(12), "A\xC3\xBF" "Bc") << "an edited text is what the field shows";
+  EXPECT_EQ(Text(12),
+            "A\xC3\xBF"
+            "Bc")
+      << "an edited text is what the field shows";
 
   Insert(11, pm::LIT_SORTASCENDING, odd.c_str());
   As<QComboBox>(11)->setCurrentIndex(0);  // the user picks it from the list

@@ -2,6 +2,7 @@
 // seeded. The bridge is the test bridge, loaded by name as the dialog loads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ class HostSessions : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", home_.str().c_str(), 1);
     platform::testing::SetModuleSearchFolders({QUARVEL_TEST_EMUBRIDGE_DIR});
     LoadEmuBridge();
-    bridge_ = Emu().entry;
+    bridge_ = Emu();
     ASSERT_NE(bridge_, nullptr);
   }
   void TearDown() override {
@@ -54,7 +55,7 @@ class HostSessions : public ::testing::Test {
 
   quarvel::testing::TempFolder home_;
   quarvel::testing::EmuBridgeFixture bridge_fixture_;
-  EmuCallFunction bridge_ = nullptr;
+  HostBridge* bridge_ = nullptr;
 };
 
 TEST(EmuBridgeLoader, TheBridgeIsFoundOnlyInTheModuleFoldersAndOnlyWithItsEntry) {
@@ -66,19 +67,67 @@ TEST(EmuBridgeLoader, TheBridgeIsFoundOnlyInTheModuleFoldersAndOnlyWithItsEntry)
   platform::testing::SetModuleSearchFolders({elsewhere.str()});
   LoadEmuBridge();
   fs::current_path(before);
-  EXPECT_EQ(Emu().entry, nullptr);
-  EXPECT_EQ(Emu().module, 0u);
+  EXPECT_EQ(Emu(), nullptr);
   // A library of that name without EMUCALL is no bridge.
   fs::copy_file(QUARVEL_TEST_QVRES, elsewhere.path() / "libemubridge.so");
+  ::testing::internal::CaptureStderr();
   LoadEmuBridge();
-  EXPECT_EQ(Emu().entry, nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no bridge is nothing to report";
+  EXPECT_EQ(Emu(), nullptr);
   FreeEmuBridge();
   platform::testing::SetModuleSearchFolders({elsewhere.str(), QUARVEL_TEST_EMUBRIDGE_DIR});
   fs::remove(elsewhere.path() / "libemubridge.so");
   LoadEmuBridge();
-  EXPECT_NE(Emu().entry, nullptr);
+  EXPECT_NE(Emu(), nullptr);
   FreeEmuBridge();
-  EXPECT_EQ(Emu().module, 0u);
+  EXPECT_EQ(Emu(), nullptr);
+  platform::testing::ResetModuleSearchFolders();
+}
+
+// A bridge that misbehaves runs in the helper's process: its fault costs only its host
+// names, with one line on standard error; this process goes on, and so does the ring.
+TEST(EmuBridgeFaults, ABridgeThatMisbehavesCostsOnlyItsHostNames) {
+  const struct {
+    const char* kind;
+    const char* said;  // in the one line on standard error
+    bool answers;      // a bridge that works, for all its thread
+  } cases[] = {
+      {"crash-at-load", "crashed (signal", false},
+      {"hang", "did not answer call 10 within 2000 ms", false},
+      {"thread", "", true},
+      {"overrun", "wrote past its data in call 10", false},
+      {"wrong-length", "answered call 10 with a length of 24 for 12 bytes", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    platform::testing::SetModuleSearchFolders({std::string(QUARVEL_FAULTY_EMUBRIDGE_DIR) + c.kind});
+    ::testing::internal::CaptureStderr();
+    LoadEmuBridge();
+    HostRecords records;
+    const std::vector<std::string> offers =
+        NameOffers(Emu(), CountSessions(Emu()), records, [](char*) { return false; });
+    Ring ring{};
+    const bool seeded = SeedRing(Emu(), CountSessions(Emu()), records, ring, [](char*) { return false; });
+    FreeEmuBridge();  // a bridge with a thread of its own must not take this process down
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (c.answers) {
+      EXPECT_EQ(offers, (std::vector<std::string>{"FAULTY - A"}));
+      EXPECT_EQ(said.find("quarvel: "), std::string::npos) << said;
+      continue;
+    }
+    EXPECT_TRUE(offers.empty());
+    EXPECT_FALSE(seeded);
+    EXPECT_TRUE(RingNames(ring).empty());
+    // Quarvel's own lines; what the bridge's process itself says (a sanitizer's report of
+    // the crash, say) is its own.
+    std::size_t ours = 0;
+    for (std::size_t at = 0; (at = said.find("quarvel: ", at)) != std::string::npos; ++at) {
+      if (at == 0 || said[at - 1] == '\n') ++ours;
+    }
+    EXPECT_EQ(ours, 1u) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_NE(said.find("its host sessions are not offered"), std::string::npos) << said;
+  }
   platform::testing::ResetModuleSearchFolders();
 }
 

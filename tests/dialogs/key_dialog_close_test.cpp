@@ -27,7 +27,9 @@ TEST_F(KeyDialogCloseTest, OkWithTwoEqualRingNamesStaysUntilOneIsChanged) {
   OpenKeyDialog();
   Click(pm::DID_OK);
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].text, String(text::kDuplicateRingName));
+  EXPECT_EQ(Boxes()[0].text,
+            "Toggle sessions have the same name: MAIL (1 and 3). Give each one a different name.")
+      << "the message names the names that clash";
   EXPECT_EQ(Boxes()[0].caption, String(text::kCaption));
   EXPECT_EQ(Boxes()[0].style, pm::MB_OK | pm::MB_ICONHAND);
   EXPECT_FALSE(Dismissed());
@@ -39,6 +41,17 @@ TEST_F(KeyDialogCloseTest, OkWithTwoEqualRingNamesStaysUntilOneIsChanged) {
   ASSERT_TRUE(Dismissed(&result));
   EXPECT_EQ(result, pm::kTrue);
   EXPECT_EQ(State(), nullptr) << "the state block is gone with the dialog";
+}
+
+TEST_F(KeyDialogCloseTest, TheMessageNamesEveryNameThatClashesWithItsPlaces) {
+  SetRing({"NEWS", "MAIL", "NEWS", "MAIL", "WEB", "NEWS", "", "WEB"});
+  OpenKeyDialog();
+  Click(pm::DID_OK);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text,
+            "Toggle sessions have the same name: NEWS (1, 3 and 6); MAIL (2 and 4). Give each one "
+            "a different name.")
+      << "WEB behind the empty entry is not checked";
 }
 
 TEST_F(KeyDialogCloseTest, NamesBehindAnEmptyEntryAreNotChecked) {

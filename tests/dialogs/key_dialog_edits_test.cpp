@@ -7,9 +7,10 @@
 
 #include "hook/engine/engine_state.h"
 #include "platform/system/modules.h"
-#include "platform/win/messages.h"
+#include "platform/win/control_marks.h"
 #include "platform/win/dialog_controls.h"
 #include "platform/win/frame_window.h"
+#include "platform/win/messages.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 namespace quarvel::dialogs::testing {
@@ -179,7 +180,55 @@ TEST_F(KeyDialogTest, TypingAKeyNameInTheKeyListSelectsThatKey) {
   clock += 5000;
   TypeSlowly(keys, "Ctrl+Shift+E", 450, clock);
   Choose(control::kFunctionList, engine::MAXALL);
-  EXPECT_EQ(Live().defs[static_cast<std::size_t>(shiftE)], engine::MAXALL) << "the next choice binds that key";
+  EXPECT_EQ(Live().defs[static_cast<std::size_t>(shiftE)], engine::MAXALL)
+      << "the next choice binds that key";
+}
+
+// Bound keys are marked in the key list and on the key buttons, for the modifier chosen
+// above the buttons, and the marks follow each binding as it is made.
+TEST_F(KeyDialogTest, BoundKeysAreMarkedInTheListAndOnTheKeyButtons) {
+  const int comma = KeyIndex("Comma", resources_);
+  const int ctrlComma = KeyIndex("Ctrl+Comma", resources_);
+  const int period = KeyIndex("Period", resources_);
+  Live().defs[static_cast<std::size_t>(comma)] = engine::MINALL;
+  SetName(Live().sessname[1], "EDITOR");
+  Live().defs[static_cast<std::size_t>(ctrlComma)] = engine::SessionBinding(1);
+  OpenKeyDialog();
+  const pm::HWND keys = WinWindowFromID(dialog_, control::kKeyList);
+  const auto button = [&](int key) {
+    return WinWindowFromID(dialog_, control::kFirstKeyButton + static_cast<pm::ULONG>(key));
+  };
+  const auto listed = [&](int key) { return As<QListWidget>(control::kKeyList)->item(key); };
+
+  EXPECT_TRUE(IsItemMarked(keys, static_cast<pm::USHORT>(comma)));
+  EXPECT_TRUE(listed(comma)->font().bold());
+  EXPECT_EQ(listed(comma)->data(Qt::AccessibleDescriptionRole).toString().toStdString(),
+            String(5007));
+  EXPECT_TRUE(IsItemMarked(keys, static_cast<pm::USHORT>(ctrlComma)));
+  EXPECT_FALSE(IsItemMarked(keys, static_cast<pm::USHORT>(period)));
+  EXPECT_FALSE(listed(period)->font().bold());
+  EXPECT_TRUE(IsMarked(button(comma)));
+  EXPECT_FALSE(IsMarked(button(period)));
+
+  Click(control::kFirstModifier + 1);  // Ctrl+
+  EXPECT_TRUE(IsMarked(button(comma))) << "Ctrl+Comma is bound";
+  EXPECT_EQ(Widget(control::kFirstKeyButton + static_cast<pm::ULONG>(comma))
+                ->accessibleDescription()
+                .toStdString(),
+            "EDITOR");
+  EXPECT_FALSE(IsMarked(button(period)));
+
+  Choose(control::kKeyList, ctrlComma);
+  Type(control::kSessionName, "mail");
+  EXPECT_EQ(listed(ctrlComma)->data(Qt::AccessibleDescriptionRole).toString().toStdString(), "MAIL")
+      << "a key says what it does by its slot's new name";
+
+  Choose(control::kKeyList, KeyIndex("Ctrl+Period", resources_));
+  Choose(control::kFunctionList, engine::LOCKUP);
+  EXPECT_TRUE(IsMarked(button(period))) << "a new binding is marked at once";
+  Choose(control::kFunctionList, engine::NOTHING);
+  EXPECT_FALSE(IsMarked(button(period)));
+  EXPECT_FALSE(IsItemMarked(keys, static_cast<pm::USHORT>(KeyIndex("Ctrl+Period", resources_))));
 }
 
 TEST_F(KeyDialogTest, KeyButtonsFindTheKeyWithTheChosenModifier) {

@@ -34,7 +34,8 @@ TEST_F(KeyDialogMouseTest, AClickInEachListActsOnTheClickedRow) {
 
   ClickRow(control::kKeyList, kComma);
   EXPECT_EQ(Selection(control::kKeyList), kComma);
-  EXPECT_EQ(Selection(control::kFunctionList), engine::MINALL) << "the clicked key's binding is shown";
+  EXPECT_EQ(Selection(control::kFunctionList), engine::MINALL)
+      << "the clicked key's binding is shown";
   EXPECT_FALSE(Enabled(control::kToggleList)) << "and its editors";
 
   ClickRow(control::kFunctionList, engine::RESALL);

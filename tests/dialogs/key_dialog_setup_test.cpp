@@ -56,7 +56,8 @@ TEST_F(KeyDialogTest, SetUpSelectsTheFirstKeyAndShowsItsFunctionAndTheOptions) {
   EXPECT_EQ(Text(control::kSessionName), String(text::kRingInUse));
   EXPECT_TRUE(Enabled(control::kToggleList));
   EXPECT_EQ(Selection(control::kToggleList), 0) << "the refresh selected the first entry";
-  EXPECT_EQ(As<QComboBox>(control::kSessionName)->lineEdit()->maxLength(), 83) << "as long as a name can be";
+  EXPECT_EQ(As<QComboBox>(control::kSessionName)->lineEdit()->maxLength(), 83)
+      << "as long as a name can be";
   EXPECT_EQ(State()->changed, 0u) << "opening changes nothing";
 }
 
@@ -85,7 +86,8 @@ TEST_F(KeyDialogTest, ShowingANameNeverChangesIt) {
     EXPECT_EQ(Item(control::kFunctionList, engine::SessionBinding(0)), c.name);
     EXPECT_EQ(Item(control::kToggleList, 0), c.name) << "ring entry 0 is listed as stored";
     EXPECT_EQ(Text(control::kToggleName), c.name);
-    for (int entry : {1, 0, 1}) Send(control::kToggleList, pm::LM_SELECTITEM, static_cast<pm::MPARAM>(entry), pm::kTrue);
+    for (int entry : {1, 0, 1})
+      Send(control::kToggleList, pm::LM_SELECTITEM, static_cast<pm::MPARAM>(entry), pm::kTrue);
     Pump();
     Choose(control::kKeyList, 1);
     Choose(control::kKeyList, 0);

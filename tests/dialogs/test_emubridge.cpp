@@ -2,6 +2,7 @@
 // QUARVEL_TEST_EMUBRIDGE names, read afresh at every call:
 //
 //   count-rc 0                                  return code of the count query (default 0)
+//   delay-ms 1500                               every call takes this long (a slow emulator)
 //   session A "PAYROLL " H 1920 0               short name, long name (up to 8 characters,
 //                                               padded with blanks), type, presentation-space
 //                                               size, return code of a connect
@@ -9,7 +10,9 @@
 // Without the variable or the file, the bridge answers the count query with return code 9
 // (no sessions). When QUARVEL_TEST_EMUBRIDGE_LOG names a file, every call is appended to it
 // as one line: "count", "records <n>", "connect <short>", "disconnect <short>".
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -23,6 +26,7 @@ namespace {
 
 struct Fixture {
   std::uint16_t countRc = 0;
+  unsigned delayMs = 0;
   std::vector<EmuSessionRecord> sessions;
   std::vector<std::uint16_t> connectRcs;
 };
@@ -39,6 +43,8 @@ bool ReadFixture(Fixture& fixture) {
     fields >> word;
     if (word == "count-rc") {
       fields >> fixture.countRc;
+    } else if (word == "delay-ms") {
+      fields >> fixture.delayMs;
     } else if (word == "session") {
       EmuSessionRecord record{};
       std::string shortName;
@@ -78,6 +84,7 @@ extern "C" __attribute__((visibility("default"))) void EMUCALL(std::uint16_t* fu
                                                                std::uint16_t* rc) {
   Fixture fixture;
   const bool present = ReadFixture(fixture);
+  if (fixture.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fixture.delayMs));
   *rc = 0;
   switch (*function) {
     case EMUBRIDGE_QUERY_SESSIONS:

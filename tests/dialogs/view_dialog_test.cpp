@@ -1,5 +1,7 @@
 // The view dialog on the real window layer: its lines, switching from a line, printing
 // through a recorder command, its icon buttons and how it closes.
+#include "hook/dialogs/view_dialog.h"
+
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -7,14 +9,13 @@
 #include <QListWidget>
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "hook/dialogs/icon_button.h"
 #include "hook/dialogs/print_worker.h"
-#include "hook/dialogs/view_dialog.h"
 #include "platform/profile/profile.h"
 #include "platform/system/commands/command_line.h"
 #include "platform/system/printer/printer_device.h"
@@ -124,7 +125,8 @@ TEST_F(ViewDialog, ADoubleClickOnALineSwitchesToItsSession) {
   const pm::HWND mail = desktop_.Add({"Mail - inbox"});
   Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) {
     auto* list = qobject_cast<QListWidget*>(
-        platform::win::FindWindow(platform::win::WinWindowFromID(dialog, view_control::kList))->widget);
+        platform::win::FindWindow(platform::win::WinWindowFromID(dialog, view_control::kList))
+            ->widget);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->item(1)->text().toStdString(), Padded("Alt+B") + "MAIL");
     Select(dialog, 0);
@@ -141,7 +143,8 @@ TEST_F(ViewDialog, ADoubleClickOnALineSwitchesToItsSession) {
     quarvel::testing::DoubleClickItem(list, 0);
     Pump();
     ASSERT_FALSE(desktop_.Actions().empty());
-    EXPECT_EQ(desktop_.Actions().back(), (platform::SimAction{platform::SimAction::Switch, editor}));
+    EXPECT_EQ(desktop_.Actions().back(),
+              (platform::SimAction{platform::SimAction::Switch, editor}));
   });
 }
 
@@ -236,18 +239,21 @@ TEST_F(ViewDialog, APrintThatFailsSoundsTheErrorAndSaysWhy) {
 TEST_F(ViewDialog, AHungPrintCommandLeavesTheDialogWorking) {
   Printer({"/bin/sh", "-c", "exec sleep 60"});
   const pm::HWND editor = desktop_.Add({"Editor - notes.txt"});
-  EXPECT_EQ(Run(&ViewDlg, kViewDialogTemplate, [&](pm::HWND dialog) {
-              Command(dialog, view_control::kPrint);
-              Pump();
-              EXPECT_FALSE(platform::win::WinIsWindowEnabled(platform::win::WinWindowFromID(dialog, view_control::kPrint)))
-                  << "one job at a time";
-              Select(dialog, 0);
-              Enter(dialog);
-              ASSERT_FALSE(desktop_.Actions().empty()) << "the list still switches";
-              EXPECT_EQ(desktop_.Actions().back(), (platform::SimAction{platform::SimAction::Switch, editor}));
-              Command(dialog, view_control::kClose);
-              Pump();
-            }),
+  EXPECT_EQ(Run(&ViewDlg, kViewDialogTemplate,
+                [&](pm::HWND dialog) {
+                  Command(dialog, view_control::kPrint);
+                  Pump();
+                  EXPECT_FALSE(platform::win::WinIsWindowEnabled(
+                      platform::win::WinWindowFromID(dialog, view_control::kPrint)))
+                      << "one job at a time";
+                  Select(dialog, 0);
+                  Enter(dialog);
+                  ASSERT_FALSE(desktop_.Actions().empty()) << "the list still switches";
+                  EXPECT_EQ(desktop_.Actions().back(),
+                            (platform::SimAction{platform::SimAction::Switch, editor}));
+                  Command(dialog, view_control::kClose);
+                  Pump();
+                }),
             0u);
   EXPECT_TRUE(Alarms().empty()) << "the job had not ended";
   StopPrintJobs();

@@ -19,9 +19,11 @@ namespace {
 
 std::string AtomName(xcb_connection_t* c, xcb_atom_t atom) {
   if (atom == XCB_ATOM_NONE) return "-";
-  xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr);
+  xcb_get_atom_name_reply_t* reply =
+      xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr);
   if (reply == nullptr) return "?";
-  std::string name(xcb_get_atom_name_name(reply), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply)));
+  std::string name(xcb_get_atom_name_name(reply),
+                   static_cast<std::size_t>(xcb_get_atom_name_name_length(reply)));
   std::free(reply);
   return name;
 }
@@ -34,16 +36,17 @@ int main() {
     std::fprintf(stderr, "qv_bell_watch: cannot open the display\n");
     return 1;
   }
-  xcb_xkb_use_extension_reply_t* xkb =
-      xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
+  xcb_xkb_use_extension_reply_t* xkb = xcb_xkb_use_extension_reply(
+      c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
   if (xkb == nullptr || xkb->supported == 0) {
     std::fprintf(stderr, "qv_bell_watch: the display has no XKB\n");
     return 1;
   }
   std::free(xkb);
   const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xkb_id);
-  xcb_void_cookie_t selected = xcb_xkb_select_events_checked(
-      c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0, XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0, 0, nullptr);
+  xcb_void_cookie_t selected =
+      xcb_xkb_select_events_checked(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0,
+                                    XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0, 0, nullptr);
   if (xcb_generic_error_t* error = xcb_request_check(c, selected)) {
     std::fprintf(stderr, "qv_bell_watch: cannot watch the bell (error %d)\n", error->error_code);
     return 1;

@@ -18,7 +18,7 @@ int main() {
   }
   return testing::RunDesktopCheck(
       *desktop, [&desktop] { desktop->BeginKeyPress(0); },
-      [&desktop](const std::string& command) {
+      [&desktop](const std::string& command, pm::ULONG, pm::ULONG) {
         if (command != "trips") return false;
         std::printf("trips %llu\n", static_cast<unsigned long long>(desktop->RoundTrips()));
         return true;

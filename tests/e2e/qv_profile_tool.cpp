@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--ring-exact") {
       set.exacflag[engine::kRingFlagIndex] = 1;
       continue;
-    } else if (arg == "--lock-command" || arg == "--shutdown-command" || arg == "--printer-command") {
+    } else if (arg == "--lock-command" || arg == "--shutdown-command" ||
+               arg == "--printer-command") {
       platform::Command& command = arg == "--lock-command"       ? lockCommand
                                    : arg == "--shutdown-command" ? shutdownCommand
                                                                  : printerCommand;

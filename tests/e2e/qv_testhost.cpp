@@ -11,6 +11,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <cstdio>
 
@@ -33,8 +35,10 @@ std::atomic<bool> desktopGone{false};
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const sigset_t signals = testing::BlockHostSignals();
+  // As quarvel's own: back ends that talk D-Bus (KDE Plasma) need one.
+  QCoreApplication application(argc, argv);
   std::unique_ptr<resident::SessionWiring> wiring = resident::SessionWiring::Choose();
 
   testing::PrintingPoster poster(kMainWindow, [] { platform::ShutdownSystem(); });

@@ -33,9 +33,10 @@ class Check:
         self.ask("press")
         return self.ask(*words)
 
-    def entries(self):
+    def entries(self, whole=False):
+        """The switch list: the 256-entry block, or with `whole` the whole-list read."""
         self.ask("press")
-        self.process.stdin.write("list\n")
+        self.process.stdin.write("all\n" if whole else "list\n")
         self.process.stdin.flush()
         found = {}
         for line in iter(self.process.stdout.readline, "end\n"):
@@ -68,6 +69,7 @@ class Desktop(unittest.TestCase):
         self.assertEqual(entries[skipped.id][0], SWL_INVISIBLE)
         self.assertNotEqual(entries[plain.id][0], SWL_INVISIBLE)
         self.assertEqual(entries[plain.id][2], SWP_RESTORE)
+        self.assertEqual(list(self.check.entries(whole=True).items()), list(entries.items()))
 
     def test_system_commands_change_the_window_state(self):
         window = self.x.window("subject")

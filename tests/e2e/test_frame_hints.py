@@ -55,6 +55,33 @@ class FrameHints(unittest.TestCase):
                 self.assertNotIn("_NET_WM_ACTION_RESIZE", allowed)
                 x.close()
 
+    def test_the_product_information_offers_neither_minimize_nor_maximize(self):
+        # A modal box of facts. openbox offers to minimize every dialog whatever its hints
+        # say (only a toolbar or menu loses the button there); icewm follows the hints.
+        managers = [wm for wm in ("openbox", "icewm") if shutil.which(wm)]
+        for manager in managers:
+            with self.subTest(window_manager=manager):
+                x = ResidentSession(self, window_manager=manager)
+                x.profile("--bind", "1e:a=slot0", "--session", "0=EDITOR")
+                x.start_quarvel()
+                x.wait(lambda: x.listed() and x.main_active(), "the main window to be shown")
+                x.press("alt+h")
+                x.press("p")
+                dialog = x.wait(lambda: x.active() if x.active() not in (0, x.main) else None,
+                                "the product information")
+                x.wait(lambda: "_NET_WM_ACTION_CLOSE" in x.xprop("-id", str(dialog), "_NET_WM_ALLOWED_ACTIONS"),
+                       "the manager to say what the dialog allows")
+                functions, decorations = self._motif(x, dialog)
+                self.assertEqual(functions & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE), 0)
+                self.assertEqual(decorations & (MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE), 0)
+                allowed = x.xprop("-id", str(dialog), "_NET_WM_ALLOWED_ACTIONS")
+                self.assertNotIn("_NET_WM_ACTION_MAXIMIZE", allowed)
+                if manager != "openbox":
+                    self.assertNotIn("_NET_WM_ACTION_MINIMIZE", allowed)
+                x.press("Return")
+                x.wait(lambda: not x.viewable(dialog), "the dialog to close")
+                x.close()
+
     @staticmethod
     def _lines(log):
         with open(log) as f:

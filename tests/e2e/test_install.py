@@ -3,6 +3,7 @@ lands where that prefix wants it, and the programs run from where they were inst
 qvsetup lists the keywords with the texts of the installed resource module, and quarvel
 starts with its hot-key engine and resource module."""
 
+import glob
 import os
 import signal
 import subprocess
@@ -12,8 +13,16 @@ import harness
 from resident_session import ResidentSession
 
 BUILD_DIR = os.environ.get("QV_BUILD_DIR", os.path.join(harness.BIN, ".."))
-PACKAGE_DIR = os.environ.get("QV_PACKAGE_DIR", os.path.join(BUILD_DIR, "..", "package"))
+PACKAGE_DIR = os.environ.get("QV_PACKAGE_DIR", os.path.join(BUILD_DIR, "package"))
 CMAKE = os.environ.get("QV_CMAKE", "cmake")
+
+
+def package_build_tree():
+    """The build tree dpkg-buildpackage configured for /usr, in the package's copy."""
+    version = os.environ.get("QV_VERSION", "*")
+    trees = glob.glob(os.path.join(PACKAGE_DIR, "quarvel-" + version, "obj-*", "CMakeCache.txt"))
+    assert len(trees) == 1, trees
+    return os.path.dirname(trees[0])
 
 
 def multiarch():
@@ -27,7 +36,7 @@ class Install(unittest.TestCase):
         home_prefix = os.path.join(x.tmp, "home", ".local")
         cases = [
             # prefix, build tree configured for it, module folder, autostart folder, user unit
-            ("/usr", PACKAGE_DIR, "usr/lib/%s/quarvel" % multiarch(), "etc/xdg/autostart",
+            ("/usr", package_build_tree(), "usr/lib/%s/quarvel" % multiarch(), "etc/xdg/autostart",
              "usr/lib/systemd/user"),
             ("/usr/local", BUILD_DIR, "usr/local/lib/quarvel", "usr/local/etc/xdg/autostart",
              "usr/local/lib/systemd/user"),
@@ -39,11 +48,11 @@ class Install(unittest.TestCase):
                 stage = os.path.join(x.tmp, "stage-%d" % number)
                 subprocess.run([CMAKE, "--install", build, "--prefix", prefix],
                                env=dict(x.env, DESTDIR=stage), check=True, capture_output=True)
-                for module in ("libqvhook.so", "libqvres.so"):
+                for module in ("libqvhook.so", "libqvres.so", "quarvel-emubridge"):
                     self.assertTrue(os.path.isfile(os.path.join(stage, modules, module)), module)
                 self.assertTrue(os.path.isfile(os.path.join(stage, autostart, "quarvel.desktop")))
                 with open(os.path.join(stage, units, "quarvel.service")) as f:
-                    self.assertIn("ExecStart=%s/bin/quarvel h\n" % prefix, f.read())
+                    self.assertIn("ExecStart=%s/bin/quarvel --autostart\n" % prefix, f.read())
 
                 bin_dir = os.path.join(stage, prefix.lstrip("/"), "bin")
                 words = subprocess.run([os.path.join(bin_dir, "qvsetup"), "/Words"], env=x.env,

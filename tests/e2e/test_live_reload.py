@@ -1,7 +1,8 @@
 """A running quarvel takes what qvsetup changes in the profile, without a restart: a key
 bound while it runs works within a second, an unbound one reaches the focused window
 again, and a profile damaged by another program is not taken. While the key definition
-dialog is open a change waits: Cancel takes it, OK writes the dialog's definitions over it."""
+dialog is open a change waits: Cancel takes it, and OK saves the dialog's edits over it, so
+both are kept."""
 
 import os
 import subprocess
@@ -111,19 +112,16 @@ class LiveReload(unittest.TestCase):
         self.x.activate(self.editor)
         self.press_until_switched()
 
-    def test_ok_writes_the_dialogs_definitions_over_a_change_made_meanwhile(self):
+    def test_ok_keeps_a_change_made_meanwhile(self):
         self.open_key_dialog()
         self.qvsetup("Ctrl+Shift+A", "TARGET")
         self.close_key_dialog("Return")
         listed = subprocess.run([QVSETUP, "/Display"], env=self.x.env, capture_output=True,
                                 text=True).stdout
-        self.assertNotIn("TARGET", listed)
-        # The program's own write is not read back: the key stays unbound.
+        self.assertIn("TARGET", listed, "OK wrote over qvsetup's change")
+        # And it is in force.
         self.x.activate(self.editor)
-        self.x.press("ctrl+shift+a")
-        self.x.settle(self.editor)
-        self.assertEqual(len(self.editor.pressed("a")), 1)
-        self.assertEqual(self.x.active(), self.editor.id)
+        self.press_until_switched()
 
     def _window_named(self, pattern):
         found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",

@@ -30,6 +30,20 @@ class SwitchByTitle(unittest.TestCase):
                 self.assertEqual(windows["other"].pressed("a"), [], "the hot key was consumed")
                 x.close()
 
+    def test_a_window_past_the_256th_is_found(self):
+        # The 301st of 302 windows, listed in the order they were opened.
+        x = harness.Session(self)
+        x.profile("--bind", "1e:cs=slot0", "--session", "0=LATE TARGET")
+        first = x.windows("Filler", count=300)[0]
+        target = x.window("Late target")
+        x.window("Last")
+        x.start_host()
+        x.activate(first)
+        x.press("ctrl+shift+a")
+        x.wait_active(target)
+        x.settle(target)
+        self.assertEqual(first.pressed("a"), [], "the hot key was consumed")
+
     def test_hostile_titles_are_listed_and_matched(self):
         # A 1,000-byte title of invalid UTF-8 and control characters, and a Latin-1 WM_NAME.
         x = harness.Session(self)

@@ -118,5 +118,39 @@ TEST_F(ConsumeQueryTest, ListsExactlyTheKeysThatWouldBeConsumed) {
   EXPECT_EQ(codes[3], engine::KeyTable[3]);
 }
 
+TEST_F(ConsumeQueryTest, SwitchTargetsAreTheWindowsThePressesWouldSwitchTo) {
+  desktop_.Add({.title = "Shell"});
+  const pm::HWND editor = desktop_.Add({.title = "Editor"});
+  const pm::HWND twins[] = {desktop_.Add({.title = "twin"}), desktop_.Add({.title = "twin"})};
+  desktop_.SetActive(twins[0]);
+  Defs().defs.fill(engine::NOTHING);
+  Defs().defs[3] = engine::kFirstSessionBinding;      // slot 0: the editor
+  Defs().defs[4] = engine::kFirstSessionBinding + 1;  // slot 1: not running
+  Defs().defs[5] = engine::kFirstSessionBinding + 2;  // slot 2: the twins, cycling
+  Defs().defs[6] = engine::TOGFOR;                    // the ring: the editor
+  Defs().defs[7] = engine::MINALL;                    // consumed, but not a switch
+  Defs().defs[8] = engine::HOTVIEW;
+  SetName(Defs().sessname[0], "edit");
+  SetName(Defs().sessname[1], "mail");
+  SetName(Defs().sessname[2], "twin");
+  Defs().loopflag = 1;
+  SetName(Defs().togname[0], "editor");
+  std::array<pm::HSWITCH, engine::kKeyCount> targets{};
+  targets.fill(99);
+  engine::QuerySwitchTargets(targets);
+  const pm::HSWITCH editorSwitch = desktop_.QuerySwitchHandle(editor);
+  const pm::HSWITCH secondTwin = desktop_.QuerySwitchHandle(twins[1]);
+  for (int i = 0; i < engine::kKeyCount; ++i) {
+    const pm::HSWITCH wanted = i == 3 || i == 6 ? editorSwitch : i == 5 ? secondTwin : 0;
+    EXPECT_EQ(targets[static_cast<std::size_t>(i)], wanted) << "key index " << i;
+  }
+  EXPECT_TRUE(desktop_.Actions().empty()) << "the question acted on a window";
+
+  // The press itself goes where the target said.
+  engine::EngineLockGuard guard(engine::EngineLock());
+  ASSERT_NE(engine::DispatchKey(0, 5), 0);
+  EXPECT_EQ(desktop_.QueryActiveWindow(), twins[1]);
+}
+
 }  // namespace
 }  // namespace quarvel::testing

@@ -9,6 +9,13 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "hook/engine/engine_state.h"
+#include "platform/profile/profile_lock.h"
 
 #include "hook/engine/qvhook.h"
 #include "platform/profile/profile.h"
@@ -273,6 +280,44 @@ TEST_F(DefinitionProfile, WriteIntoAReadOnlyFolderIsReported) {
   chmod(ProfileFile().parent_path().c_str(), 0700);
   EXPECT_EQ(ReadBlocks(Path())[item::kDefs], BlocksOf(engine::BuiltInDefinitions(), 220)[item::kDefs])
       << "the old profile is intact";
+}
+
+// While another program holds the profile's lock, wpro waits for it without the engine
+// lock (a key press never waits behind the file), and gives up after its limit instead of
+// waiting for ever.
+TEST_F(DefinitionProfile, WproWaitsForTheProfileLockWithoutTheEngineLockAndGivesUp) {
+  std::atomic<bool> holding{false};
+  std::atomic<bool> release{false};
+  std::thread holder([&] {
+    const platform::ProfileLock lock(Path().c_str());
+    holding = true;
+    for (int i = 0; i < 400 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  while (!holding) std::this_thread::yield();
+  std::atomic<bool> saving{true};
+  std::atomic<int> result{-1};
+  std::atomic<bool> heldWhenDone{false};
+  std::thread saver([&] {
+    result = wpro();
+    heldWhenDone = !release;
+    saving = false;
+  });
+  int probes = 0;
+  int locked = 0;
+  while (saving) {
+    std::unique_lock<std::recursive_mutex> engineLock(engine::EngineLock(), std::try_to_lock);
+    ++probes;
+    if (engineLock.owns_lock()) ++locked;
+    engineLock = {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  release = true;
+  saver.join();
+  holder.join();
+  EXPECT_EQ(result, 1) << "nothing is written while another program changes the profile";
+  EXPECT_TRUE(heldWhenDone) << "wpro waited until the other program let go";
+  EXPECT_GT(probes, 0);
+  EXPECT_EQ(locked, probes) << "the engine lock was held while the profile was waited for";
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The printer device: the bytes the print command receives, and when a job fails.
 // Every command here is a recorder or a shell one-liner; nothing reaches a real printer.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -128,7 +127,8 @@ TEST_F(Printer, TheCommandsExitDecidesEvenWhenAChildStillHoldsItsErrors) {
   } cases[] = {{0, true, ""}, {3, false, "/bin/sh ended with status 3"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
-    Configure({{"/bin/sh", "-c", "cat >/dev/null; sleep 60 & echo $! > \"$1\"; exit " + std::to_string(c.status),
+    Configure({{"/bin/sh", "-c",
+                "cat >/dev/null; sleep 60 & echo $! > \"$1\"; exit " + std::to_string(c.status),
                 "printer", pidFile}});
     PrinterJob job;
     ASSERT_TRUE(job.Open());
@@ -157,9 +157,11 @@ TEST_F(Printer, AMalformedSettingIsAnErrorAndNothingElsePrints) {
     std::string block;
     std::string error;
   } cases[] = {
-      {"only separators", std::string(3, '\0'), "PrinterCommand in the Platform settings names no command"},
+      {"only separators", std::string(3, '\0'),
+       "PrinterCommand in the Platform settings names no command"},
       {"empty", std::string(), "PrinterCommand in the Platform settings names no command"},
-      {"too long", std::string(70000, 'x'), "PrinterCommand in the Platform settings is longer than 65536 bytes"},
+      {"too long", std::string(70000, 'x'),
+       "PrinterCommand in the Platform settings is longer than 65536 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

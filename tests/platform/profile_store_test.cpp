@@ -729,6 +729,47 @@ TEST_F(ProfileStoreTest, AProfileThatIsASymbolicLinkStaysOne) {
   }
 }
 
+// Another user who may write to a folder on the way could have put a link there: such a
+// link is not followed, whether it stands for the file or for a folder, and nothing is
+// read or written where it leads.
+TEST_F(ProfileStoreTest, ALinkInAFolderOthersMayWriteIsNotFollowed) {
+  const std::string victims = DriveC("VICTIMS");
+  fs::create_directories(victims + "/OS2");
+  WriteBytes(victims + "/keys", "ssh-ed25519 AAAA user@host\n");
+  WriteBytes(victims + "/OS2/QUARVEL.INI", "[HotKey]\nold = \"o\"\n");
+  const struct {
+    const char* what;
+    const char* path;           // the profile, on drive C
+    const char* linkAt;         // the link, under the open folder
+    std::string linkTo;
+  } cases[] = {
+      {"the file a link", "C:\\OPEN1\\QUARVEL.INI", "OPEN1/QUARVEL.INI", victims + "/keys"},
+      {"a folder on the way a link", "C:\\OPEN2\\OS2\\QUARVEL.INI", "OPEN2/OS2", victims + "/OS2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path link = DriveC(c.linkAt);
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(c.linkTo, link);
+    fs::permissions(link.parent_path(), fs::perms::all | fs::perms::sticky_bit);
+    const std::string before = ReadBytes(victims + "/keys") + ReadBytes(victims + "/OS2/QUARVEL.INI");
+    std::string problem;
+    EXPECT_EQ(platform::ProfileFileOf(c.path, &problem), std::nullopt);
+    EXPECT_NE(problem.find(link.string() + " is a symbolic link in " + link.parent_path().string() +
+                           ", a folder that other users may write to"),
+              std::string::npos)
+        << problem;
+    EXPECT_EQ(PrfOpenProfile(0, c.path), 0u) << "the link was followed";
+    {
+      const platform::ProfileLock lock(c.path);
+      EXPECT_FALSE(lock.held());
+    }
+    EXPECT_EQ(ReadBytes(victims + "/keys") + ReadBytes(victims + "/OS2/QUARVEL.INI"), before);
+    fs::permissions(link.parent_path(), fs::perms::owner_all);
+    EXPECT_NE(platform::ProfileFileOf(c.path), std::nullopt) << "a folder of the user's own may hold it";
+  }
+}
+
 TEST_F(ProfileStoreTest, AReadOnlyProfileIsNotWrittenAndModesAreKept) {
   struct Case {
     fs::perms mode;

@@ -97,6 +97,17 @@ TEST_F(SingleInstanceTest, SecondCopyWakesTheFirstOnce) {
   EXPECT_EQ(otherDisplay.Claim(), Role::kFirst) << "each display has its own copy";
 }
 
+// A start by the session finds the running copy and leaves it alone: no wake-up.
+TEST_F(SingleInstanceTest, ASecondCopyThatMustNotWakeTheFirstLeavesItAlone) {
+  SingleInstance first(":5");
+  ASSERT_EQ(first.Claim(), Role::kFirst) << first.Problem();
+  SingleInstance quiet(":5");
+  EXPECT_EQ(quiet.Claim(false), Role::kRunning);
+  EXPECT_EQ(first.AcceptWakeUps(), 0);
+  SingleInstance alone(":7");
+  EXPECT_EQ(alone.Claim(false), Role::kFirst) << "nothing runs on :7";
+}
+
 TEST_F(SingleInstanceTest, StaleSocketFromACrashedCopyDoesNotBlock) {
   const std::string socketPath = folder_ + "/HOTKEYSEM-:5.sock";
   {
@@ -163,6 +174,36 @@ TEST_F(SingleInstanceTest, AFirstCopyThatDoesNotAnswerEndsTheSecondWithinItsLimi
   for (int fd : queued) ::close(fd);
   EXPECT_EQ(code, 0) << (code == -1 ? "the second copy was still waiting after 6 s"
                                     : "the second copy did not report an unanswered first copy");
+}
+
+// When the lock file cannot be opened there is no telling whether a copy runs: the claim
+// must not let a copy run unchecked, or two would run. The refusal names the file.
+TEST_F(SingleInstanceTest, ALockFileThatCannotBeOpenedNeverLetsTwoCopiesRun) {
+  const std::string lock = folder_ + "/HOTKEYSEM-:5.lock";
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    bool rootOpensIt;  // root opens a file of mode 000 all the same
+  } cases[] = {
+      {"a symbolic link", [&] { std::filesystem::create_symlink(folder_ + "/elsewhere", lock); }, false},
+      {"mode 000", [&] { ::close(::open(lock.c_str(), O_CREAT | O_RDWR, 0000)); }, true},
+      {"a folder in its place", [&] { std::filesystem::create_directory(lock); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(lock);
+    c.spoil();
+    SingleInstance first(":5");
+    SingleInstance second(":5");
+    const Role roles[] = {first.Claim(), second.Claim()};
+    int running = 0;
+    for (const Role role : roles) running += role == Role::kFirst || role == Role::kAlone ? 1 : 0;
+    EXPECT_LE(running, 1) << "two copies would run";
+    if (c.rootOpensIt && ::geteuid() == 0) continue;
+    EXPECT_EQ(roles[0], Role::kRefused);
+    EXPECT_NE(first.Problem().find(lock), std::string::npos) << first.Problem();
+  }
+  std::filesystem::remove_all(lock);
 }
 
 class ChannelFolderTest : public ::testing::Test {

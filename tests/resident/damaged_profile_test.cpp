@@ -1,5 +1,10 @@
 // A definition profile with lines that cannot be read: the resident program says so, and
 // keeps the original, before anything it does can write over it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -58,6 +63,45 @@ TEST_F(ResidentTest, ADamagedProfileIsShownAndKeptBeforeAnythingCanWriteOverIt) 
     EXPECT_EQ(FileBytes(file + ".bad"), text) << "the original is kept at once";
     EXPECT_EQ(FileBytes(file), text) << "nothing wrote over the damaged file";
   }
+}
+
+// A profile over the size limit (1 GiB, sparse) is not read, not copied and not written
+// over; the notice says so.
+TEST_F(ResidentTest, AHugeProfileIsNeitherCopiedNorWrittenOver) {
+  const std::string file = platform::MapDrivePath(engine::DefinitionProfilePath()).value();
+  ASSERT_TRUE(platform::CreateParentDirectories(file));
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  constexpr off_t kHuge = off_t{1} << 30;
+  ASSERT_EQ(::ftruncate(fd, kHuge), 0);
+  ::close(fd);
+
+  ASSERT_TRUE(Start());
+  const auto boxes = platform::win::testing::MessageBoxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes[0].text.find(file + " is too large to be read: file is larger than"),
+            std::string::npos)
+      << boxes[0].text;
+  EXPECT_FALSE(std::filesystem::exists(file + ".bad"));
+  EXPECT_EQ(wpro(), 1) << "saving must not write over it";
+  EXPECT_EQ(std::filesystem::file_size(file), static_cast<std::uintmax_t>(kHuge));
+}
+
+// An end signal while the notice is open ends the start there: the program does not go on
+// to the key definition dialog and the help of a first start.
+TEST_F(ResidentTest, AnEndSignalWhileTheNoticeIsOpenEndsTheStart) {
+  const std::string file = platform::MapDrivePath(engine::DefinitionProfilePath()).value();
+  ASSERT_TRUE(platform::CreateParentDirectories(file));
+  std::ofstream(file) << "[HotKey]\ndefs = x'0g'\n";
+  platform::win::testing::SetMessageBoxObserver([] {
+    std::raise(SIGTERM);
+    // What the box's own loop would do while it is open.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  });
+  const bool started = Start();
+  platform::win::testing::SetMessageBoxObserver({});
+  EXPECT_FALSE(started);
+  ASSERT_FALSE(platform::win::testing::MessageBoxes().empty());
 }
 
 }  // namespace

@@ -6,10 +6,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "hook/engine/definition_profile.h"
 #include "hook/engine/engine_state.h"
+#include "platform/profile/profile_lock.h"
 #include "platform/system/boot_drive.h"
+#include "platform/system/modules.h"
 #include "platform/win/dialog_controls.h"
 #include "platform/win/dialog_defs.h"
 #include "platform/win/frame_window.h"
@@ -29,6 +35,7 @@ class DefineKeysTest : public ResidentTest {
  protected:
   void SetUp() override {
     ResidentTest::SetUp();
+    engine::ResetEngine();  // the built-in definitions, whatever an earlier test kept
     ASSERT_TRUE(Start({"d"}));
     Pump();
     platform::win::testing::StartRecording(pm::MBID_YES);
@@ -74,6 +81,87 @@ TEST_F(DefineKeysTest, OkWritesTheProfileWithTheNewBinding) {
   ASSERT_EQ(engine::ReadDefinitionProfile(stored, Resident().hab), 0) << "all nine items were written";
   EXPECT_EQ(stored.defs[21], engine::MINALL);
   EXPECT_TRUE(platform::win::testing::MessageBoxes().empty());
+}
+
+// Another program (qvsetup) changes the profile while the dialog is open: OK keeps that
+// change, in the file and in force, and where both changed the same key the dialog's
+// choice stands and the message names the key.
+TEST_F(DefineKeysTest, OkKeepsAChangeMadeMeanwhileAndNamesTheKeysBothChanged) {
+  DefineKeys([this](pm::HWND dialog) {
+    Bind(dialog, 21, engine::MINALL);
+    engine::DefinitionSet other = engine::BuiltInDefinitions();
+    other.defs[21] = engine::RESALL;
+    other.defs[22] = engine::MAXALL;
+    ASSERT_EQ(engine::WriteDefinitionProfile(other, 0, profile_), 0);
+    WinPostMsg(dialog, pm::WM_COMMAND, pm::DID_OK, 0);
+  });
+  engine::DefinitionSet stored = engine::BuiltInDefinitions();
+  ASSERT_EQ(engine::ReadDefinitionProfile(stored, Resident().hab), 0);
+  EXPECT_EQ(stored.defs[21], engine::MINALL) << "the dialog's choice stands";
+  EXPECT_EQ(stored.defs[22], engine::MAXALL) << "the other program's change was lost";
+  {
+    const engine::EngineLockGuard guard(engine::EngineLock());
+    EXPECT_EQ(engine::Engine().definitions.defs[22], engine::MAXALL) << "not in force";
+  }
+  char keyName[84] = {};
+  ASSERT_GT(platform::WinLoadString(Resident().hab, Resident().resources, 6021, sizeof keyName, keyName), 0);
+  const auto boxes = platform::win::testing::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(std::string("your choices were kept: ") + keyName + "."), std::string::npos)
+      << boxes[0].text;
+}
+
+// Another program holds the profile's lock (qvsetup waiting for its text): OK waits at most
+// 2 s, and meanwhile a key press could always take the engine lock. Then the message says
+// why nothing was saved, and the dialog's definitions stay in force.
+TEST_F(DefineKeysTest, OkWaitsForAnotherProgramAWhileAndTheKeyboardNeverWaits) {
+  std::atomic<bool> holding{false};
+  std::atomic<bool> release{false};
+  std::thread holder([&] {
+    const platform::ProfileLock lock(profile_.c_str());
+    holding = true;
+    for (int i = 0; i < 500 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  while (!holding) std::this_thread::yield();
+  std::atomic<bool> probing{true};
+  std::atomic<int> probes{0};
+  std::atomic<int> locked{0};
+  // A key press takes the engine lock for itself; the dialog holds it for one message at a
+  // time, so a probe may have to try for a moment, never for long.
+  std::thread prober([&] {
+    while (probing) {
+      ++probes;
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+      while (std::chrono::steady_clock::now() < giveUp) {
+        if (engine::EngineLock().try_lock()) {
+          engine::EngineLock().unlock();
+          ++locked;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  DefineKeys([](pm::HWND dialog) {
+    Bind(dialog, 21, engine::MINALL);
+    WinPostMsg(dialog, pm::WM_COMMAND, pm::DID_OK, 0);
+  });
+  const bool heldMeanwhile = !release;
+  probing = false;
+  prober.join();
+  release = true;
+  holder.join();
+  EXPECT_TRUE(heldMeanwhile) << "OK waited until the other program let go";
+  EXPECT_EQ(locked.load(), probes.load()) << "a key press would have waited";
+  const auto boxes = platform::win::testing::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("another program is changing the profile"), std::string::npos)
+      << boxes[0].text;
+  EXPECT_EQ(boxes[0].style & pm::MB_ERROR, pm::MB_ERROR);
+  EXPECT_FALSE(std::filesystem::exists(profile_)) << "nothing was written";
+  const engine::EngineLockGuard guard(engine::EngineLock());
+  EXPECT_EQ(engine::Engine().definitions.defs[21], engine::MINALL);
 }
 
 TEST_F(DefineKeysTest, CancelWritesNothingAndPutsTheBindingBack) {

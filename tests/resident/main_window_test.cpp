@@ -1,5 +1,7 @@
 // The main window procedure, message by message, on the real window layer.
 #include <QImage>
+#include <QTest>
+#include <QTextBrowser>
 #include <QWidget>
 #include <thread>
 
@@ -169,6 +171,21 @@ TEST_F(MainWindowTest, TheHelpWindowIsMadeWhenItsFirstPanelIsShown) {
   WinSendMsg(state.client, pm::UM_HELPPANEL, 506, 0);
   EXPECT_EQ(WidgetOf(state.help), window) << "one window for every panel";
   EXPECT_EQ(DisplayedHelpPanel(state.help), 506u);
+}
+
+// The help window, over a dialog or not, closes with Escape like a dialog does.
+TEST_F(MainWindowTest, TheHelpWindowClosesWithEscape) {
+  WinSendMsg(state.client, pm::UM_HELPPANEL, 505, 0);
+  QWidget* window = WidgetOf(state.help);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->isVisible());
+  QWidget* browser = window->findChild<QTextBrowser*>();
+  ASSERT_NE(browser, nullptr);
+  QTest::keyClick(browser, Qt::Key_Escape);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(DisplayedHelpPanel(state.help), 0u);
+  WinSendMsg(state.client, pm::UM_HELPPANEL, 506, 0);
+  EXPECT_TRUE(window->isVisible()) << "and opens again for the next panel";
 }
 
 TEST_F(MainWindowTest, HelpForAnItemTheTableDoesNotListIsReported) {

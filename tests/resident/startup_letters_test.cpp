@@ -19,6 +19,11 @@ TEST(StartupLetters, JoinLowerCaseAndCut) {
       {{"hidden"}, "hidden"},
       {{"0123456789", "0123456789", "0123456789", "ABCDE"}, "012345678901234567890123456789a"},
       {{"\xC3\x84Z"}, "\xC3\x84z"},  // only ASCII letters change case
+      // The long option is no letters: it neither counts nor takes room from the others.
+      {{"--autostart", "0123456789", "0123456789", "0123456789", "N"},
+       "012345678901234567890123456789n"},
+      {{"N", "--autostart"}, "n"},
+      {{"--AUTOSTART"}, "--autostart"},  // not the option: letters as ever
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv{"quarvel"};

@@ -1,13 +1,18 @@
 // The start-up steps: what the letters change, the posts of window creation, the error
-// exit without QVRES, the second copy, and the end steps.
+// exit without QVRES, the second copy, the start by the session, and the end steps.
 #include <QImage>
 #include <QWidget>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include "hook/engine/definition_profile.h"
 #include "hook/engine/qvhook.h"
+#include "platform/profile/profile.h"
 #include "platform/system/modules_testing.h"
 #include "platform/win/frame_window.h"
 #include "platform/win/menu_window.h"
+#include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/switch_entry.h"
 #include "platform/win/window_pos.h"
@@ -147,12 +152,112 @@ TEST_F(ResidentTest, ASecondCopyWakesTheFirstAndEnds) {
   EXPECT_EQ(first.AcceptWakeUps(), 1);
 }
 
+// A lock file that cannot be opened (here a folder in its place) leaves no way to tell
+// whether a copy runs: the program does not start, and says which file is in the way.
+TEST_F(ResidentTest, ALockFileThatCannotBeOpenedStopsTheStartAndIsNamed) {
+  const std::string lock = folder_ + "/run/HOTKEYSEM-:0.lock";
+  ASSERT_TRUE(std::filesystem::create_directory(lock));
+  EXPECT_FALSE(Start({}));
+  EXPECT_EQ(hook_.installs, 0);
+  const auto boxes = platform::win::testing::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("Quarvel cannot start"), std::string::npos) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find(lock), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[0].style & pm::MB_ERROR, pm::MB_ERROR);
+}
+
 TEST_F(ResidentTest, AWakeUpShowsTheHiddenWindow) {
   ASSERT_TRUE(Start({"dh"}));
   SingleInstance second(":0");
   ASSERT_EQ(second.Claim(), SingleInstance::Role::kWoken);
   for (int i = 0; i < 20 && !WidgetOf(Resident().frame)->isVisible(); ++i) Pump();
   EXPECT_TRUE(WidgetOf(Resident().frame)->isVisible());
+}
+
+// A profile that holds the definitions but misses the other items: a start by hand then
+// opens the key definition dialog, as on a first start.
+void WriteDefinitionsOnly() {
+  const std::string path = engine::DefinitionProfilePath();
+  const pm::HINI hini = platform::PrfOpenProfile(0, path.c_str());
+  ASSERT_NE(hini, platform::HINI_PROFILE);
+  engine::DefinitionSet set{};
+  set.defs[339] = engine::HOTVIEW;
+  ASSERT_TRUE(platform::PrfWriteProfileData(hini, engine::kProfileApp, engine::item::kDefs,
+                                            set.defs.data(), sizeof set.defs));
+  ASSERT_TRUE(platform::PrfCloseProfile(hini));
+}
+
+TEST_F(ResidentTest, AStartByTheSessionRunsHiddenOnlyWithDefinitions) {
+  enum class Profile { kNone, kDefinitionsOnly, kComplete };
+  const struct {
+    Profile profile;
+    std::vector<const char*> args;
+    bool starts;
+    bool hidden;
+    std::vector<pm::ULONG> clientPosts;  // the messages posted to the client at the start
+  } cases[] = {
+      {Profile::kNone, {"--autostart"}, false, false, {}},  // never set up: nothing at all
+      {Profile::kDefinitionsOnly, {"--autostart"}, true, true, {}},  // no dialog
+      {Profile::kComplete, {"--autostart"}, true, true, {}},
+      {Profile::kComplete, {"n", "--autostart"}, true, true, {}},  // hidden wins, as h does
+      // Started by hand, the same profile opens the dialog with the welcome help.
+      {Profile::kDefinitionsOnly, {"h"}, true, true, {pm::WM_COMMAND, pm::UM_HELPPANEL}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " profile " +
+                 std::to_string(static_cast<int>(c.profile)));
+    TearDown();
+    SetUp();
+    if (c.profile == Profile::kDefinitionsOnly) WriteDefinitionsOnly();
+    if (c.profile == Profile::kComplete) {
+      ASSERT_EQ(wpro(), 0);
+    }
+    EXPECT_EQ(Start(c.args), c.starts);
+    if (!c.starts) {
+      EXPECT_EQ(hook_.installs, 0);
+      EXPECT_FALSE(std::filesystem::exists(folder_ + "/config")) << "nothing is made";
+      continue;
+    }
+    pm::SWP swp{};
+    WinQueryWindowPos(Resident().frame, &swp);
+    EXPECT_EQ((swp.fl & pm::SWP_HIDE) != 0, c.hidden);
+    std::vector<pm::ULONG> posts;
+    for (const auto& post : platform::win::testing::Posts()) {
+      if (post.hwnd == Resident().client) posts.push_back(post.msg);
+    }
+    EXPECT_EQ(posts, c.clientPosts);
+  }
+}
+
+// Until the user asks for the window, what a box would say only goes to standard error.
+TEST_F(ResidentTest, AStartByTheSessionShowsNoBoxUntilTheWindowIsAskedFor) {
+  ASSERT_EQ(wpro(), 0);
+  ASSERT_TRUE(Start({"--autostart"}));
+  constexpr pm::ULONG kHookMismatchString = 4017;
+  WinPostMsg(Resident().client, pm::UM_MESSAGE, kHookMismatchString, 0);
+  Pump();
+  EXPECT_TRUE(platform::win::testing::MessageBoxes().empty());
+  WinPostMsg(Resident().client, pm::UM_SHOWMAIN, 0, 0);
+  WinPostMsg(Resident().client, pm::UM_MESSAGE, kHookMismatchString, 0);
+  Pump();
+  EXPECT_EQ(platform::win::testing::MessageBoxes().size(), 1u);
+}
+
+TEST_F(ResidentTest, WithoutQvresAStartByTheSessionShowsNoBox) {
+  ASSERT_EQ(wpro(), 0);
+  platform::testing::SetModuleSearchFolders({});
+  EXPECT_FALSE(Start({"--autostart"}));
+  EXPECT_TRUE(platform::win::testing::MessageBoxes().empty());
+  EXPECT_EQ(hook_.installs, 0);
+}
+
+TEST_F(ResidentTest, AStartByTheSessionLeavesARunningCopyAlone) {
+  ASSERT_EQ(wpro(), 0);
+  SingleInstance first(":0");
+  ASSERT_EQ(first.Claim(), SingleInstance::Role::kFirst);
+  EXPECT_FALSE(Start({"--autostart"}));
+  EXPECT_EQ(hook_.installs, 0);
+  EXPECT_EQ(first.AcceptWakeUps(), 0) << "the running copy's window stays as it is";
 }
 
 }  // namespace

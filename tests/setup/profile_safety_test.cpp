@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "hook/engine/definition_profile.h"
+#include "platform/profile/profile_lock.h"
 #include "platform/system/boot_drive.h"
 #include "tests/setup/crafted_profile.h"
 #include "tests/setup/program_run.h"
@@ -71,6 +74,30 @@ TEST_F(SetupProfileSafety, ConcurrentRunsKeepEveryBinding) {
         << "the binding of run " << run << " was lost";
   }
   EXPECT_EQ(stored.set.skipflag, 1u);
+}
+
+// Shell completion runs the listings at every Tab: a run that only lists (or has no work)
+// leaves the home folder as it was, without even the profile's folder.
+TEST_F(SetupProfileSafety, ARunThatWritesNothingCreatesNothing) {
+  const std::string home = dir_ + "/home";
+  fs::create_directory(home);
+  const char* realHome = std::getenv("HOME");
+  const std::string savedHome = realHome == nullptr ? "" : realHome;
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  const std::vector<std::vector<std::string>> runs = {
+      {"/Words"}, {"/Keys"}, {"/Display"}, {"/Display", "/Words", "/Keys", "/Quiet"}, {"F1"}, {}};
+  for (const std::vector<std::string>& arguments : runs) {
+    SCOPED_TRACE(arguments.empty() ? "(no arguments)" : arguments.front());
+    const ProgramResult result = RunProgram(QVSETUP_PATH, arguments, home);
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_FALSE(result.out.empty());
+    EXPECT_TRUE(fs::is_empty(home)) << fs::directory_iterator(home)->path();
+  }
+  // A run that writes makes what it needs.
+  EXPECT_EQ(RunProgram(QVSETUP_PATH, {"/Skip"}, home).exitCode, 0);
+  EXPECT_TRUE(fs::is_regular_file(ProfileFile()));
+  ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(SetupProfileSafety, AReadOnlyProfileIsRefusedAndNamedByItsRealPath) {
@@ -160,6 +187,86 @@ TEST_F(SetupProfileSafety, ADamagedProfileIsNeverWrittenOver) {
     EXPECT_EQ(FileBytes(ProfileFile()), text) << "the damaged profile was written over";
     EXPECT_FALSE(fs::exists(ProfileFile() + ".bad"));
   }
+}
+
+// Another user may write to a folder open to others and plant a link there, so that the
+// profile's writes land in a file of his choice: such a link is not followed. A link in a
+// folder of the user's own (a dotfile manager's) still is.
+TEST_F(SetupProfileSafety, ALinkInAFolderOthersMayWriteIsNotFollowed) {
+  const struct {
+    const char* what;
+    fs::perms folderMode;
+    bool victimExists;  // else the link leads to a file still to be made
+    bool followed;
+  } cases[] = {
+      {"a folder open to all, as /tmp", fs::perms::all | fs::perms::sticky_bit, true, false},
+      {"the same, to a file still to be made", fs::perms::all | fs::perms::sticky_bit, false, false},
+      {"a folder its group may write", fs::perms::owner_all | fs::perms::group_all, true, false},
+      {"a folder of the user's own", fs::perms::owner_all, false, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir_ + "/shared-" + std::to_string(++n);
+    const std::string victim = dir_ + "/victim-" + std::to_string(n);
+    fs::create_directory(folder);
+    if (c.victimExists) std::ofstream(victim) << "ssh-ed25519 AAAA user@host\n";
+    fs::create_symlink(victim, folder + "/QUARVEL.INI");
+    fs::permissions(folder, c.folderMode);
+    const std::string before = c.victimExists ? FileBytes(victim) : "";
+
+    const ProgramResult result = Run({"/F" + folder + "/QUARVEL.INI", "F2", "MINALL", "/Q"});
+    fs::permissions(folder, fs::perms::owner_all);
+    if (c.followed) {
+      EXPECT_EQ(result.exitCode, 0) << result.out;
+      EXPECT_TRUE(fs::is_symlink(folder + "/QUARVEL.INI"));
+      EXPECT_NE(FileBytes(victim).find("[HotKey]"), std::string::npos) << "the link's target is the profile";
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(result.out, "Error: the profile " + folder + "/QUARVEL.INI cannot be used: " + folder +
+                              "/QUARVEL.INI is a symbolic link in " + folder +
+                              ", a folder that other users may write to; it is not followed\n");
+    EXPECT_EQ(fs::exists(victim), c.victimExists) << "the planted link was followed";
+    if (c.victimExists) {
+      EXPECT_EQ(FileBytes(victim), before) << "the planted link was followed";
+    }
+  }
+}
+
+// A changing run waits for another program that holds the profile's lock: it says so on
+// standard error after a second, and goes on once the other has finished.
+TEST_F(SetupProfileSafety, AChangingRunWaitsForAnotherProgramAndSaysSo) {
+  std::atomic<bool> release{false};
+  std::atomic<bool> holding{false};
+  std::thread holder([&] {
+    const platform::ProfileLock lock(kProfile);
+    holding = true;
+    for (int i = 0; i < 150 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  while (!holding) std::this_thread::yield();
+  const ProgramResult result = Run({"F2", "MINALL", "/Q"});
+  release = true;
+  holder.join();
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_EQ(result.err, "qvsetup: waiting for another program that is changing the profile " +
+                            std::string(kProfile) + " (" + ProfileFile() + ")\n");
+  EXPECT_EQ(ReadStoredProfile(kProfile).set.defs[engine::KeyIndexOf(0x3C00)], engine::MINALL);
+}
+
+// One that never finishes (a stopped qvsetup holding the lock) is given up after 30 s.
+TEST_F(SetupProfileSafety, AChangingRunGivesUpOnAnotherProgramAfterThirtySeconds) {
+  WriteCraftedProfile(kProfile, CraftedProfile{});
+  const std::string before = FileBytes(ProfileFile());
+  const platform::ProfileLock lock(kProfile);
+  const ProgramResult result = Run({"F2", "MINALL"});
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.out, "Error: another program has been changing the profile " +
+                            std::string(kProfile) + " (" + ProfileFile() +
+                            ") for 30 seconds; it was left as it is. Try again when that program "
+                            "has ended.\n");
+  EXPECT_NE(result.err.find("waiting for another program"), std::string::npos) << result.err;
+  EXPECT_EQ(FileBytes(ProfileFile()), before);
 }
 
 }  // namespace

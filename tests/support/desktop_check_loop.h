@@ -3,6 +3,7 @@
 // change the desktop between two calls. The same commands serve every back end:
 //
 //   list             -> "entry <hwnd> <visibility> <jump> <fl> <title in hex>"..., "end"
+//   all              -> the same, from the whole-list read instead of the 256-entry block
 //   count            -> "count <n>"          (the entries of the whole list)
 //   pos HWND         -> "pos <ok> <fl>"
 //   show HWND        -> "show <ok>"
@@ -10,8 +11,8 @@
 //   switch HWND      -> "switch <ok>"
 //   active           -> "active <hwnd>"
 //   press            -> "press"              (a new key press: nothing fetched before is reused)
-// Numbers are hex. A back end's own commands go to `extra`, which answers them and
-// returns true, or returns false for "unknown".
+// Numbers are hex. A back end's own commands, with the two numbers that may follow them,
+// go to `extra`, which answers true when it knew the command.
 #pragma once
 
 #include <cstdio>
@@ -19,16 +20,20 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/desktop.h"
 #include "platform/pm/messages.h"
 
 namespace quarvel::testing {
 
-inline int RunDesktopCheck(
-    platform::Desktop& desktop, const std::function<void()>& press,
-    const std::function<bool(const std::string& command)>& extra = {}) {
+using ExtraCheckCommand =
+    std::function<bool(const std::string& command, pm::ULONG first, pm::ULONG second)>;
+
+inline int RunDesktopCheck(platform::Desktop& desktop, const std::function<void()>& press,
+                           const ExtraCheckCommand& extra = {}) {
   static pm::SWBLOCK block;
+  std::vector<pm::SWENTRY> whole;
   std::string line;
   while (std::getline(std::cin, line)) {
     std::istringstream in(line);
@@ -36,11 +41,16 @@ inline int RunDesktopCheck(
     pm::ULONG hwnd = 0;
     pm::ULONG argument = 0;
     in >> command >> std::hex >> hwnd >> argument;
-    if (command == "list") {
-      const pm::ULONG count = desktop.QuerySwitchList(nullptr, 0);
-      desktop.QuerySwitchList(&block, pm::SwitchBlockBytes(count));
-      for (pm::ULONG i = 0; i < block.cswentry; ++i) {
-        const pm::SWCNTRL& entry = block.aswentry[i].swctl;
+    if (command == "list" || command == "all") {
+      if (command == "list") {
+        const pm::ULONG count = desktop.QuerySwitchList(nullptr, 0);
+        desktop.QuerySwitchList(&block, pm::SwitchBlockBytes(count));
+        whole.assign(block.aswentry, block.aswentry + block.cswentry);
+      } else {
+        desktop.ReadSwitchList(whole);
+      }
+      for (const pm::SWENTRY& listed : whole) {
+        const pm::SWCNTRL& entry = listed.swctl;
         pm::SWP swp{};
         desktop.QueryWindowPos(entry.hwnd, &swp);
         std::printf("entry %x %x %x %x ", entry.hwnd, entry.uchVisibility, entry.fbJump, swp.fl);
@@ -67,7 +77,7 @@ inline int RunDesktopCheck(
     } else if (command == "press") {
       press();
       std::printf("press\n");
-    } else if (!extra || !extra(command)) {
+    } else if (!extra || !extra(command, hwnd, argument)) {
       std::printf("unknown\n");
     }
     std::fflush(stdout);

@@ -6,7 +6,9 @@ sway refuses to run as root: as root it runs under an unprivileged user (QV_SWAY
 else "nobody"; a system user "quarvel-test" is created when neither exists), in a runtime
 folder of that user's; the clients keep a runtime folder of their own. Windows are
 foot terminals whose program writes every byte it receives to a log; keys are pressed
-through the virtual-keyboard protocol with wtype. The checks read sway's tree.
+by their physical place (evdev codes) through a virtual keyboard of the tests' own
+(qv_vkbd) that carries the keymap of a layout, US unless a test chooses another. The
+checks read sway's tree.
 
 Every wait polls with a timeout; every process is ended by its pid; the session's folder
 is removed at the end (QV_KEEP_LOGS=1 keeps it).
@@ -23,6 +25,17 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from processes import TIMEOUT, end_session, wait_for  # noqa: E402,F401
+
+# evdev codes of the keys by their names on a US keyboard.
+KEYS = dict(zip("1234567890", range(2, 12)))
+KEYS.update(zip("qwertyuiop", range(16, 26)))
+KEYS.update(zip("asdfghjkl", range(30, 39)))
+KEYS.update(zip("zxcvbnm", range(44, 51)))
+KEYS.update({"minus": 12, "equal": 13, "tab": 15, "return": 28, "space": 57,
+             "ctrl": 29, "control": 29, "shift": 42, "alt": 56, "mod1": 56,
+             "ctrl_r": 97, "control_r": 97, "escape": 1,
+             "bracketleft": 26, "bracketright": 27, "semicolon": 39, "apostrophe": 40,
+             "grave": 41, "backslash": 43, "comma": 51, "period": 52, "slash": 53})
 
 BIN = os.environ.get("QV_BIN", os.path.join(os.path.dirname(__file__), "../../build/default/bin"))
 
@@ -139,7 +152,12 @@ class SwaySession:
             return f.read()
 
     def close(self):
+        keyboard = getattr(self, "_keyboard", None)
+        if keyboard is not None:
+            keyboard.stdin.close()
         end_session(self.processes, self.tmp)
+        if keyboard is not None:
+            keyboard.stdout.close()
 
     # --- windows -----------------------------------------------------------------------
     def terminal(self, title):
@@ -203,6 +221,13 @@ class SwaySession:
         with open(self.host_log + ".err") as f:
             return f.read()
 
+    def reload_host(self):
+        """Makes the host read the profile again, and waits until its bindings follow it
+        and every window change before."""
+        before = self.host_output().count("reloaded")
+        self.host.send_signal(signal.SIGHUP)
+        wait_for(lambda: self.host_output().count("reloaded") > before, "the host to reload")
+
     def rebinds(self):
         """How long each rebinding after a window change took, in seconds."""
         return [int(line.split()[1]) / 1e9 for line in self.host_output()
@@ -220,14 +245,30 @@ class SwaySession:
         return subprocess.run(["swaymsg", *args], env=self.env, capture_output=True, text=True,
                               timeout=TIMEOUT)
 
-    def wtype(self, *args):
-        """Types through a new virtual keyboard. Its first key can be lost while sway takes
-        the new keymap, so a lone Shift, which no program reacts to, goes first."""
-        subprocess.run(["wtype", "-k", "Shift_L", *args], env=self.env, check=True,
-                       timeout=TIMEOUT)
+    def keyboard(self, layout="us", variant=""):
+        """The virtual keyboard with this layout's keymap (one per session; the first
+        call chooses). sway takes a new keyboard's keymap with its first key: a lone
+        Shift, which no program reacts to, goes first."""
+        if getattr(self, "_keyboard", None) is None:
+            self._keyboard = subprocess.Popen(
+                [os.path.join(BIN, "qv_vkbd"), layout, variant], env=self.env, text=True,
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+            self.processes.append(self._keyboard)
+            if self._keyboard.stdout.readline().strip() != "ready":
+                raise AssertionError("the virtual keyboard did not start")
+            self.tap(KEYS["shift"])
+        return self._keyboard
+
+    def tap(self, key, modifiers=(), group=0):
+        """Taps an evdev key with evdev modifier keys held, in layout group `group`."""
+        keyboard = self.keyboard()
+        keyboard.stdin.write("tap %d %d %s\n" % (group, key, " ".join(map(str, modifiers))))
+        keyboard.stdin.flush()
+        if keyboard.stdout.readline().strip() != "ok":
+            raise AssertionError("the virtual keyboard failed")
 
     def warm_up(self, terminal):
-        """The first key of a new virtual keyboard can be lost: press one and wait for it."""
+        """Focuses the terminal and waits until a key typed reaches it."""
         if self.warmed:
             return
         self.focus(terminal)
@@ -236,25 +277,19 @@ class SwaySession:
         while len(terminal.received()) == before:
             if time.monotonic() > deadline:
                 raise AssertionError("no key reaches %r" % terminal.title)
-            self.wtype("w")
+            self.tap(KEYS["space"])
             time.sleep(0.1)
         self.warmed = True
 
-    def press(self, chord):
-        """Presses a chord such as "ctrl+alt+j"."""
-        *modifiers, key = chord.split("+")
-        args = []
-        for modifier in modifiers:
-            args += ["-M", modifier]
-        args += ["-k", key] if len(key) > 1 else [key]
-        for modifier in reversed(modifiers):
-            args += ["-m", modifier]
-        self.wtype(*args)
+    def press(self, chord, group=0):
+        """Presses a chord such as "ctrl+shift+j" by the keys' places on a US keyboard."""
+        *modifiers, key = chord.lower().split("+")
+        self.tap(KEYS[key], [KEYS[m] for m in modifiers], group)
 
-    def settle(self, terminal, key="z"):
-        """Presses an unbound key and waits until `terminal` has it: every key pressed
-        before has then been delivered or consumed."""
-        before = terminal.received().count(key.encode())
-        self.wtype(key)
-        wait_for(lambda: terminal.received().count(key.encode()) > before,
+    def settle(self, terminal):
+        """Presses an unbound key (space, the same in every layout) and waits until
+        `terminal` has it: every key pressed before has then been delivered or consumed."""
+        before = terminal.received().count(b" ")
+        self.tap(KEYS["space"])
+        wait_for(lambda: terminal.received().count(b" ") > before,
                  "the sentinel key to reach %r" % terminal.title)

@@ -63,8 +63,9 @@ class OtherCompositor(unittest.TestCase):
         self.assertIn("does not let other programs list and switch its windows "
                       "(the compositor offers no window list "
                       "(zwlr_foreign_toplevel_manager_v1))", self.errors())
-        self.assertIn("the ones for KDE (KWin scripting) and GNOME (a Shell extension) are not "
-                      "built yet", self.errors())
+        self.assertIn("Quarvel has back ends for X11, for KDE Plasma, for GNOME Shell (with "
+                      "Quarvel's extension) and for wlroots compositors such as sway.",
+                      self.errors())
         # The main window came up, as a Wayland client, and says it in its message box
         # (whose text the window layer also writes to standard error).
         wait_for(lambda: "Quarvel: This Wayland desktop does not let other programs" in

@@ -9,7 +9,7 @@ import unittest
 import sway_session
 from sway_session import wait_for
 
-CTRL_SHIFT_0 = b"\x1b[27;6;48~"  # what foot sends for Ctrl+Shift+0
+CTRL_SHIFT_0 = b"\x1b[27;6;41~"  # what foot sends for Ctrl+Shift+0 on a US keyboard
 
 
 class Resident(unittest.TestCase):
@@ -37,7 +37,8 @@ class Resident(unittest.TestCase):
         self.assertEqual(main["shell"], "xdg_shell")
         errors = sway.log_text("quarvel.log.err")
         self.assertIn("desktop: sway. Switch to a window: yes; minimize: yes (the scratchpad); "
-                      "maximize: no; restore: yes.", errors)
+                      "maximize: no (TOGMAX, MAXALL and a switch's maximize flag leave their keys to "
+                      "the program); restore: yes.", errors)
 
         sway.focus(alpha)
         sway.warm_up(alpha)

@@ -108,8 +108,7 @@ class SwayKeys(unittest.TestCase):
 
     def test_a_key_bound_in_the_profile_is_bound_in_sway_without_a_window_change(self):
         sway = self.session("--session", "0=beta")
-        # No rebinding on a timer: only the notice of the changed definitions can bind it.
-        sway.env["QV_RESYNC_MS"] = "600000"
+        # No timer rebinds: only the notice of the changed definitions can bind it.
         alpha, beta = sway.terminal("alpha"), sway.terminal("beta")
         sway.start_host()
         sway.warm_up(alpha)
@@ -130,6 +129,25 @@ class SwayKeys(unittest.TestCase):
             except AssertionError:
                 pass
         self.assertNotIn(CTRL_SHIFT_J, beta.received())
+
+    def test_maximizing_keys_reach_the_program_since_sway_cannot_maximize(self):
+        sway = self.session("--bind", J + ":cs=TOGMAX", "--bind", K + ":cs=MAXALL",
+                            "--ring", "0=alpha", "--bind", L + ":cs=slot0",
+                            "--session", "0=beta", "--maximize", "0")
+        alpha, beta = sway.terminal("alpha"), sway.terminal("beta")
+        sway.start_host()
+        self.assertIn("maximize: no (TOGMAX, MAXALL and a switch's maximize flag leave "
+                      "their keys to the program)", sway.host_errors())
+        sway.warm_up(alpha)
+        sway.press("ctrl+shift+j")
+        sway.press("ctrl+shift+k")
+        sway.settle(alpha)
+        self.assertEqual(alpha.received().count(CTRL_SHIFT_J), 1, alpha.received())
+        self.assertEqual(alpha.received().count(CTRL_SHIFT_K), 1, alpha.received())
+        # A switch with the maximize flag switches all the same.
+        sway.press("ctrl+shift+l")
+        sway.wait_focused("beta")
+        self.assertNotIn(b"\x0c", alpha.received() + beta.received())
 
     def test_view_key_is_consumed_and_posts_to_the_main_window(self):
         sway = self.session("--bind", H + ":cs=HOTVIEW")

@@ -52,7 +52,9 @@ class SwayDesktop(unittest.TestCase):
         long_title = "Grüße " + "€" * 30  # 8 + 90 bytes: cut to 63 without splitting a €
         for title in ("plain", "Grüße, 世界", long_title):
             self.sway.terminal(title)
-        entries = WaylandCheck(self.sway).entries()
+        check = WaylandCheck(self.sway)
+        entries = check.entries()
+        self.assertEqual(list(check.entries(whole=True).items()), list(entries.items()))
         titles = [entry[3] for entry in entries.values()]
         self.assertEqual(titles, ["plain", "Grüße, 世界", "Grüße " + "€" * 18])
         self.assertEqual(len(titles[2].encode()), 62)

@@ -43,6 +43,11 @@ bool SwayDesktop::Sync() {
   return connected;
 }
 
+void SwayDesktop::TreeIsCurrent() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  treeTime_ = Clock::now();
+}
+
 SwayView* SwayDesktop::ViewOf(pm::HWND hwnd) {
   const auto it = viewOf_.find(hwnd);
   if (it == viewOf_.end()) {

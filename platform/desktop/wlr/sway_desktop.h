@@ -26,9 +26,14 @@ class SwayDesktop final : public WaylandDesktop {
   SwayDesktop(std::unique_ptr<WlrDesktop> wlr, std::unique_ptr<SwayIpc> ipc);
 
   bool Sync() override;
+  // The caller has read sway's window events up to now and none moved a window (to or
+  // from the scratchpad): the last reading of the tree stands, nothing is read.
+  void TreeIsCurrent();
   bool Connected() const override { return wlr_->Connected(); }
   ToplevelList& List() override { return wlr_->List(); }
   WindowFunctions Functions() const override;
+  // Tiled windows have no maximized state, and sway ignores the protocol's request.
+  bool CanMaximize() const override { return false; }
   std::string Name() const override { return "sway"; }
 
   pm::HWND QueryActiveWindow() override { return wlr_->QueryActiveWindow(); }

@@ -5,7 +5,38 @@
 namespace quarvel::platform::wlr {
 
 WaylandWatch::WaylandWatch(WaylandDesktop& desktop, std::unique_ptr<SwayIpc> windowEvents)
-    : desktop_(desktop), windowEvents_(std::move(windowEvents)) {}
+    : desktop_(desktop),
+      sway_(dynamic_cast<SwayDesktop*>(&desktop)),
+      windowEvents_(std::move(windowEvents)) {}
+
+bool WaylandWatch::Sync() {
+  if (sway_ == nullptr || windowEvents_ == nullptr) return desktop_.Sync();
+  const bool listAlive = desktop_.List().Sync();
+  const bool eventsAlive = WindowEventsBarrier();
+  TreeRead();
+  return listAlive && eventsAlive;
+}
+
+bool WaylandWatch::WindowEventsBarrier() {
+  if (!windowEvents_->Send(ipc::kGetVersion, "")) return false;
+  for (;;) {
+    const std::optional<IpcMessage> message = windowEvents_->Receive();
+    if (!message || message->type == ipc::kEventShutdown) return false;
+    if (message->type == ipc::kGetVersion) return true;
+    Take(*message);
+  }
+}
+
+// The tree again after a move; else the last reading stands.
+void WaylandWatch::TreeRead() {
+  if (sway_ == nullptr) return;
+  if (moved_) {
+    moved_ = false;
+    sway_->Sync();
+  } else {
+    sway_->TreeIsCurrent();
+  }
+}
 
 WaylandWatch::~WaylandWatch() { desktop_.List().SetOnChange(nullptr); }
 
@@ -34,9 +65,24 @@ bool WaylandWatch::ReadWindowEvents() {
     if ((fd.revents & (POLLHUP | POLLERR)) != 0 && (fd.revents & POLLIN) == 0) return false;
     const std::optional<IpcMessage> message = windowEvents_->Receive();
     if (!message || message->type == ipc::kEventShutdown) return false;
-    if (message->type == ipc::kEventWindow && onChange_) onChange_();
+    Take(*message);
   }
 }
+
+void WaylandWatch::Take(const IpcMessage& message) {
+  if (message.type != ipc::kEventWindow) return;
+  // The protocol reports windows opening, closing, retitled and focused itself; a move to
+  // or from the scratchpad (or a floating change) only sway's tree shows.
+  for (const char* change : {"move", "floating"}) {
+    if (message.payload.find(std::string(R"("change": ")") + change + '"') != std::string::npos ||
+        message.payload.find(std::string(R"("change":")") + change + '"') != std::string::npos) {
+      moved_ = true;
+    }
+  }
+  if (onChange_) onChange_();
+}
+
+void WaylandWatch::CatchUp() { TreeRead(); }
 
 std::unique_ptr<WaylandWatch> WatchWaylandDesktop(WaylandDesktop& desktop, std::string* error) {
   std::unique_ptr<SwayIpc> windowEvents;

@@ -75,6 +75,13 @@ class Binder {
   // Stops the events; once it returns, none is delivered. Unbinds nothing: the capture
   // applies the release of everything it holds before it calls Stop.
   virtual void Stop() = 0;
+
+  // For a desktop that can carry a switch out the moment its chord is pressed, before the
+  // press reaches Quarvel (GNOME Shell, in the Shell itself): targets[i] is the window
+  // (switch handle) a press of key index i would switch to now, 0 when it would do
+  // anything else. Called after each rebinding; the press is still reported and decided
+  // as ever. Other desktops ignore it.
+  virtual void PlanSwitches(std::span<const std::uint32_t> targets) { (void)targets; }
 };
 
 }  // namespace quarvel::platform::input

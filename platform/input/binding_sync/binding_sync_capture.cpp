@@ -230,8 +230,8 @@ class BindingSyncThread final : public BinderEvents {
   }
 
   void Rebind() {
-    // Synced first: the changes it brings in count as the ones this rebinding follows.
-    if (options_.desktop != nullptr) options_.desktop->Sync();
+    // Caught up first: what it brings in counts as what this rebinding follows.
+    if (options_.desktop != nullptr) options_.desktop->CatchUp();
     std::int64_t changedAt = changedAt_.exchange(0);
     if (deferred_) return;  // Ready() brings the next try
     BoundKeys wanted{};
@@ -239,18 +239,30 @@ class BindingSyncThread final : public BinderEvents {
     ReportTakenAmong(wanted);
     const std::vector<ChordChange> changes = record_.Plan(wanted);
     retryAt_.reset();
-    if (changes.empty()) return;
+    if (changes.empty()) {
+      PlanSwitches();
+      return;
+    }
     // The change read while the set was computed is one this rebinding follows too.
     if (changedAt == 0) changedAt = changedAt_.load();
     std::vector<ChangeResult> results(changes.size(), ChangeResult::Failed);
     binder_->Apply(changes, results);
     const ApplyOutcome outcome = record_.Take(changes, results);
+    PlanSwitches();
     Report(outcome);
     if (outcome.deferred) deferred_ = true;
     if (outcome.refused) retryAt_ = Clock::now() + options_.retryAfter;
     if (changedAt != 0 && options_.onRebind) {
       options_.onRebind(Clock::now().time_since_epoch() - Clock::duration(changedAt));
     }
+  }
+
+  // Tells the binder where each key's press would switch now, after the set is in place.
+  void PlanSwitches() {
+    if (!options_.switchTargets) return;
+    switchTargets_.fill(0);
+    options_.switchTargets(switchTargets_);
+    binder_->PlanSwitches(switchTargets_);
   }
 
   void Report(const ApplyOutcome& outcome) {
@@ -287,6 +299,7 @@ class BindingSyncThread final : public BinderEvents {
   BindingSyncOptions options_;
   BindingRecord record_;
   std::array<bool, kBindableKeys> asked_{};  // TakenBy asked since the start or the last loss
+  std::array<std::uint32_t, kBindableKeys> switchTargets_{};
   bool deferred_ = false;
   std::optional<Clock::time_point> retryAt_;
 

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/desktop/desktop_watch.h"
@@ -36,6 +37,8 @@ struct BindingSyncOptions {
   KeyHookFunction hook = nullptr;
   // Which keys a press would consume now; called on the capture's thread.
   std::function<void(BoundKeys&)> consumedKeys;
+  // The window each key's press would switch to now (see Binder::PlanSwitches); optional.
+  std::function<void(std::span<std::uint32_t>)> switchTargets;
   // Which keys have a definition: at start, those another owner holds are reported.
   // Optional (then only the consumed keys are looked at).
   std::function<void(BoundKeys&)> boundKeys;

@@ -6,7 +6,7 @@
 
 #include <atomic>
 #include <nlohmann/json.hpp>
-#include <set>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/desktop/wlr/sway_ipc.h"
@@ -27,10 +27,13 @@ bool IsReload(std::string_view payload) {
   return event.is_object() && event.value("change", "") == "reload";
 }
 
-std::set<Chord> ChordsOfConfigPayload(std::string_view payload) {
+// The user's bindings: the configuration sway answers with (the main file's text) and
+// the files it includes, found from the main file's path.
+UserBindings UserBindingsOf(std::string_view payload) {
   const nlohmann::json config = nlohmann::json::parse(payload, nullptr, false);
-  if (!config.is_object()) return {};
-  return ConfiguredChords(config.value("config", ""));
+  const char* socket = std::getenv("SWAYSOCK");
+  return ReadUserBindings(config.is_object() ? config.value("config", "") : "",
+                          SwayConfigPath(socket != nullptr ? socket : ""));
 }
 
 class SwayBinder final : public Binder {
@@ -40,11 +43,6 @@ class SwayBinder final : public Binder {
   std::string DesktopName() const override { return "sway"; }
 
   bool Start(BinderEvents& events, std::string* error) override {
-    names_ = ChordNames::Create();
-    if (names_ == nullptr) {
-      if (error != nullptr) *error = "no keyboard layout to name the keys (xkeyboard-config)";
-      return false;
-    }
     events_ = wlr::SwayIpc::Connect(nullptr, error);
     commands_ = wlr::SwayIpc::Connect(nullptr, error);
     if (events_ == nullptr || commands_ == nullptr) return false;
@@ -54,7 +52,10 @@ class SwayBinder final : public Binder {
       if (error != nullptr) *error = "sway refused to report key bindings";
       return false;
     }
-    ReadConfiguration();
+    if (!ReadConfiguration()) {
+      if (error != nullptr) *error = "no keyboard layout to read sway's bindings (xkeyboard-config)";
+      return false;
+    }
     stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     reader_ = std::thread([this, &events] { Read(events); });
     return true;
@@ -62,7 +63,7 @@ class SwayBinder final : public Binder {
 
   std::string TakenBy(const CaptureKey& key) override {
     if (configStale_.exchange(false)) ReadConfiguration();
-    return Configured(names_->ChordOf(key.code)) ? "sway's own configuration" : "";
+    return user_ != nullptr && user_->Takes(key.code) ? "sway's own configuration" : "";
   }
 
   void Apply(std::span<const ChordChange> changes, std::span<ChangeResult> results) override {
@@ -70,12 +71,12 @@ class SwayBinder final : public Binder {
     std::vector<std::size_t> sent;  // which change each command is
     for (std::size_t i = 0; i < changes.size(); ++i) {
       const ChordChange& change = changes[i];
-      const std::string chord = names_->NameOf(change.key.code);
+      const std::string chord = BindcodeName(change.key.code);
       if (chord.empty()) {
         results[i] = ChangeResult::Unnamed;
         continue;
       }
-      if (change.bind && Configured(names_->ChordOf(change.key.code))) {
+      if (change.bind && user_ != nullptr && user_->Takes(change.key.code)) {
         results[i] = ChangeResult::Taken;
         continue;
       }
@@ -133,16 +134,15 @@ class SwayBinder final : public Binder {
     }
   }
 
-  // On the capture's thread, with the command connection.
-  void ReadConfiguration() {
-    configured_ = ChordsOfConfigPayload(commands_->Request(ipc::kGetConfig, "").value_or(""));
+  // On the capture's thread, with the command connection. False without a keymap.
+  bool ReadConfiguration() {
+    user_ = UserChords::Create(UserBindingsOf(commands_->Request(ipc::kGetConfig, "").value_or("")));
+    return user_ != nullptr;
   }
-  bool Configured(const Chord& chord) const { return configured_.count(chord) != 0; }
 
-  std::unique_ptr<ChordNames> names_;
   std::unique_ptr<wlr::SwayIpc> events_;    // subscribed: read by the reader thread only
   std::unique_ptr<wlr::SwayIpc> commands_;  // the capture's thread only
-  std::set<Chord> configured_;     // the capture's thread only
+  std::unique_ptr<UserChords> user_;  // the capture's thread only
   std::atomic<bool> configStale_{false};  // a reload happened: read the configuration again
   int stopFd_ = -1;
   std::thread reader_;

@@ -2,52 +2,39 @@
 
 #include <xkbcommon/xkbcommon.h>
 
-#include <cctype>
-#include <sstream>
-#include <vector>
-
 #include "platform/input/scan_codes.h"
 
 namespace quarvel::platform::input {
 
 namespace {
 
-constexpr std::uint8_t kKeycodeOffset = 8;  // XKB keycode = evdev code + 8
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
-// The modifier bit a bindsym token names, 0 for a token that is no modifier.
-std::uint32_t ModifierOf(std::string_view token) {
-  static const std::pair<const char*, std::uint32_t> kNames[] = {
-      {"shift", kChordShift}, {"ctrl", kChordCtrl}, {"control", kChordCtrl},
-      {"mod1", kChordAlt},    {"alt", kChordAlt},   {"mod2", 0x10},
-      {"mod3", 0x20},         {"mod4", kChordMod4}, {"super", kChordMod4},
-      {"mod5", 0x80},         {"lock", 0x02}};
-  const std::string lower = Lower(token);
-  for (const auto& [name, bit] : kNames) {
-    if (lower == name) return bit;
-  }
-  return 0;
-}
-
-std::vector<std::string> Split(std::string_view text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find(separator, start);
-    parts.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
+constexpr std::uint32_t kKeycodeOffset = 8;  // XKB keycode = evdev code + 8
 
 }  // namespace
 
-struct ChordNames::Keymap {
+std::optional<Chord> CodeChordOf(std::uint16_t keyCode) {
+  const auto scanCode = static_cast<std::uint8_t>(keyCode >> 8);
+  const ScanKey* key = FindScanKey(scanCode);
+  if (key == nullptr) return std::nullopt;
+  Chord chord;
+  chord.key = key->evdevCode + kKeycodeOffset;
+  if ((keyCode & 0x01) != 0) chord.modifiers |= kChordAlt;
+  if ((keyCode & 0x02) != 0 && scanCode != kScanRightCtrl) chord.modifiers |= kChordCtrl;
+  if ((keyCode & 0x04) != 0) chord.modifiers |= kChordShift;
+  return chord;
+}
+
+std::string BindcodeName(std::uint16_t keyCode) {
+  const std::optional<Chord> chord = CodeChordOf(keyCode);
+  if (!chord) return "";
+  std::string text;
+  if ((chord->modifiers & kChordCtrl) != 0) text += "Ctrl+";
+  if ((chord->modifiers & kChordAlt) != 0) text += "Mod1+";
+  if ((chord->modifiers & kChordShift) != 0) text += "Shift+";
+  return text + std::to_string(chord->key);
+}
+
+struct UserChords::Keymap {
   xkb_context* context = nullptr;
   xkb_keymap* keymap = nullptr;
   ~Keymap() {
@@ -56,101 +43,68 @@ struct ChordNames::Keymap {
   }
 };
 
-std::unique_ptr<ChordNames> ChordNames::Create() {
+std::unique_ptr<UserChords> UserChords::Create(UserBindings bindings) {
   auto keymap = std::make_unique<Keymap>();
   keymap->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   if (keymap->context == nullptr) return nullptr;
-  // Null names: the XKB_DEFAULT_* variables, else the library's defaults (us).
-  keymap->keymap = xkb_keymap_new_from_names(keymap->context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  const KeyboardLayout& layout = bindings.layout;
+  auto name = [](const std::string& value) { return value.empty() ? nullptr : value.c_str(); };
+  // Unset names: the XKB_DEFAULT_* variables, else the library's defaults, as sway does.
+  const xkb_rule_names names{name(layout.rules), name(layout.model), name(layout.layout),
+                             name(layout.variant), name(layout.options)};
+  keymap->keymap = xkb_keymap_new_from_names(keymap->context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
   if (keymap->keymap == nullptr) return nullptr;
-  return std::unique_ptr<ChordNames>(new ChordNames(std::move(keymap)));
+  return std::unique_ptr<UserChords>(new UserChords(std::move(bindings), std::move(keymap)));
 }
 
-ChordNames::ChordNames(std::unique_ptr<Keymap> keymap) : keymap_(std::move(keymap)) {}
-ChordNames::~ChordNames() = default;
+UserChords::UserChords(UserBindings bindings, std::unique_ptr<Keymap> keymap)
+    : bindings_(std::move(bindings)), keymap_(std::move(keymap)) {}
+UserChords::~UserChords() = default;
 
-std::uint32_t ChordNames::KeysymOf(std::uint8_t scanCode) const {
-  const ScanKey* key = FindScanKey(scanCode);
-  if (key == nullptr) return XKB_KEY_NoSymbol;
-  const xkb_keysym_t* syms = nullptr;
-  const int count = xkb_keymap_key_get_syms_by_level(
-      keymap_->keymap, static_cast<xkb_keycode_t>(key->evdevCode + kKeycodeOffset), 0, 0, &syms);
-  return count > 0 ? syms[0] : XKB_KEY_NoSymbol;
-}
-
-Chord ChordNames::ChordOf(std::uint16_t keyCode) const {
-  Chord chord;
-  if ((keyCode & 0x01) != 0) chord.modifiers |= kChordAlt;
-  if ((keyCode & 0x02) != 0) chord.modifiers |= kChordCtrl;
-  if ((keyCode & 0x04) != 0) chord.modifiers |= kChordShift;
-  chord.keysym = KeysymOf(static_cast<std::uint8_t>(keyCode >> 8));
-  return chord;
-}
-
-std::string ChordNames::NameOf(std::uint16_t keyCode) const {
-  const Chord chord = ChordOf(keyCode);
-  if (chord.keysym == XKB_KEY_NoSymbol) return "";
-  char name[64] = {};
-  if (xkb_keysym_get_name(chord.keysym, name, sizeof name) <= 0) return "";
-  std::string text;
-  if ((chord.modifiers & kChordCtrl) != 0) text += "Ctrl+";
-  if ((chord.modifiers & kChordAlt) != 0) text += "Mod1+";
-  if ((chord.modifiers & kChordShift) != 0) text += "Shift+";
-  return text + name;
-}
-
-std::optional<Chord> ParseChord(std::string_view text,
-                                const std::map<std::string, std::string>& variables) {
-  std::string expanded;
-  for (const std::string& part : Split(text, '+')) {
-    const auto variable = variables.find(part);
-    if (!expanded.empty()) expanded += '+';
-    expanded += variable != variables.end() ? variable->second : part;
+bool UserChords::Takes(std::uint16_t keyCode) const {
+  const std::optional<Chord> chord = CodeChordOf(keyCode);
+  if (!chord) return false;
+  if (bindings_.byCode.count(*chord) != 0) return true;
+  xkb_keymap* keymap = keymap_->keymap;
+  const auto keycode = static_cast<xkb_keycode_t>(chord->key);
+  const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap, keycode);
+  for (xkb_layout_index_t group = 0; group < layouts; ++group) {
+    // Raw: the key's unshifted keysym with every modifier held; --to-code bindings are
+    // keys of the first layout only.
+    const xkb_keysym_t* syms = nullptr;
+    const int raw = xkb_keymap_key_get_syms_by_level(keymap, keycode, group, 0, &syms);
+    for (int i = 0; i < raw; ++i) {
+      const Chord bySym{chord->modifiers, syms[i]};
+      if (bindings_.bySym.count(bySym) != 0) return true;
+      if (group == 0 && bindings_.bySymToCode.count(bySym) != 0) return true;
+    }
+    // Translated: the keysym the modifiers give, less the modifiers it consumes.
+    xkb_state* state = xkb_state_new(keymap);
+    if (state == nullptr) continue;
+    xkb_mod_mask_t mask = 0;
+    const std::pair<std::uint32_t, const char*> kMods[] = {
+        {kChordShift, XKB_MOD_NAME_SHIFT}, {kChordCtrl, XKB_MOD_NAME_CTRL}, {kChordAlt, XKB_MOD_NAME_ALT}};
+    for (const auto& [bit, modName] : kMods) {
+      const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, modName);
+      if ((chord->modifiers & bit) != 0 && index != XKB_MOD_INVALID) mask |= 1u << index;
+    }
+    xkb_state_update_mask(state, mask, 0, 0, 0, 0, group);
+    const xkb_mod_mask_t consumed =
+        xkb_state_key_get_consumed_mods2(state, keycode, XKB_CONSUMED_MODE_XKB);
+    std::uint32_t left = chord->modifiers;
+    for (const auto& [bit, modName] : kMods) {
+      const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, modName);
+      if (index != XKB_MOD_INVALID && (consumed & (1u << index)) != 0) left &= ~bit;
+    }
+    const int translated = xkb_state_key_get_syms(state, keycode, &syms);
+    bool taken = false;
+    for (int i = 0; i < translated && !taken; ++i) {
+      taken = bindings_.bySym.count(Chord{left, syms[i]}) != 0;
+    }
+    xkb_state_unref(state);
+    if (taken) return true;
   }
-  Chord chord;
-  const std::vector<std::string> tokens = Split(expanded, '+');
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    const std::uint32_t bit = ModifierOf(tokens[i]);
-    if (bit == 0) return std::nullopt;
-    chord.modifiers |= bit;
-  }
-  // As sway reads them: keysym names in any case.
-  chord.keysym = xkb_keysym_from_name(tokens.back().c_str(), XKB_KEYSYM_CASE_INSENSITIVE);
-  if (chord.keysym == XKB_KEY_NoSymbol) return std::nullopt;
-  return chord;
-}
-
-std::set<Chord> ConfiguredChords(std::string_view config) {
-  std::map<std::string, std::string> variables;
-  std::set<Chord> chords;
-  int modeDepth = 0;  // bindings inside `mode "name" { }` blocks act only in that mode
-  std::istringstream lines{std::string(config)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string command;
-    if (!(words >> command) || command[0] == '#') continue;
-    if (command == "mode" && line.find('{') != std::string::npos) {
-      ++modeDepth;
-      continue;
-    }
-    if (command == "}") {
-      if (modeDepth > 0) --modeDepth;
-      continue;
-    }
-    if (command == "set") {
-      std::string name;
-      std::string value;
-      if (words >> name >> value) variables[name] = value;
-      continue;
-    }
-    if (command != "bindsym" || modeDepth > 0) continue;
-    std::string word;
-    while (words >> word && word.rfind("--", 0) == 0) {
-    }
-    if (const std::optional<Chord> chord = ParseChord(word, variables)) chords.insert(*chord);
-  }
-  return chords;
+  return false;
 }
 
 }  // namespace quarvel::platform::input

@@ -13,12 +13,17 @@ constexpr std::string_view kCommandPrefix = "nop quarvel:";
 
 }  // namespace
 
+// sway adds a binding to the mode in force, and a user may be in another mode when the
+// windows change: the commands name the default mode, which they change without leaving
+// the user's.
 std::string BindCommand(std::string_view chord, int keyIndex) {
-  return "bindsym --no-repeat " + std::string(chord) + " " + std::string(kCommandPrefix) +
+  return "mode default bindcode --no-repeat " + std::string(chord) + " " + std::string(kCommandPrefix) +
          std::to_string(keyIndex);
 }
 
-std::string UnbindCommand(std::string_view chord) { return "unbindsym " + std::string(chord); }
+std::string UnbindCommand(std::string_view chord) {
+  return "mode default unbindcode " + std::string(chord);
+}
 
 int BoundKeyOfEvent(std::string_view payload) {
   const nlohmann::json event = nlohmann::json::parse(payload, nullptr, false);

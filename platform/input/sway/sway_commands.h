@@ -1,7 +1,8 @@
 // The text of Quarvel's sway commands, and the key of a `binding` event they cause.
 //
-// A key is bound with `bindsym --no-repeat <chord> nop quarvel:<key index>`: sway runs
-// the no-op and reports it in a `binding` event, which names the key.
+// A key is bound by its keycode in sway's default mode, whatever mode is in force, with
+// `mode default bindcode --no-repeat <chord> nop quarvel:<key index>`: sway runs the
+// no-op and reports it in a `binding` event, which names the key.
 #pragma once
 
 #include <string>

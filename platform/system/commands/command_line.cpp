@@ -49,17 +49,20 @@ Alternatives ConfiguredCommands(const char* key, const Alternatives& defaults) {
   return problem.empty() ? configured : defaults;
 }
 
-Alternatives ConfiguredCommandsOrProblem(const char* key, const Alternatives& defaults, std::string& problem) {
+Alternatives ConfiguredCommandsOrProblem(const char* key, const Alternatives& defaults,
+                                         std::string& problem) {
   problem.clear();
   const std::string setting = std::string(key) + " in the " + kPlatformApp + " settings";
   pm::ULONG length = 0;
-  if (PrfQueryProfileData(HINI_PROFILE, kPlatformApp, key, nullptr, &length) == pm::kFalse) return defaults;
+  if (PrfQueryProfileData(HINI_PROFILE, kPlatformApp, key, nullptr, &length) == pm::kFalse)
+    return defaults;
   if (length > kMostBytes) {
     problem = setting + " is longer than " + std::to_string(kMostBytes) + " bytes";
     return {};
   }
   std::string block(length, '\0');
-  if (length > 0 && PrfQueryProfileData(HINI_PROFILE, kPlatformApp, key, block.data(), &length) == pm::kFalse) {
+  if (length > 0 &&
+      PrfQueryProfileData(HINI_PROFILE, kPlatformApp, key, block.data(), &length) == pm::kFalse) {
     problem = setting + " cannot be read";
     return {};
   }

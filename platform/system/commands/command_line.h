@@ -28,6 +28,7 @@ Alternatives ConfiguredCommands(const char* key, const Alternatives& defaults);
 
 // The same, except that a setting which is there but names no command, or is too long to
 // be one, is no setting to fall back from: the result is empty and `problem` says why.
-Alternatives ConfiguredCommandsOrProblem(const char* key, const Alternatives& defaults, std::string& problem);
+Alternatives ConfiguredCommandsOrProblem(const char* key, const Alternatives& defaults,
+                                         std::string& problem);
 
 }  // namespace quarvel::platform

@@ -5,13 +5,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
-#include <sys/syscall.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -64,7 +64,8 @@ std::string FirstLine(const std::string& text) {
 // Whether the command has ended, leaving it to be reaped.
 bool HasEnded(pid_t child) {
   siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+  return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid != 0;
 }
 
 int MillisecondsUntil(Clock::time_point deadline) {
@@ -105,12 +106,14 @@ bool PrinterJob::Stop(std::string why) {
 
 void PrinterJob::Cancel() {
   const std::uint64_t one = 1;
-  if (cancel_ >= 0) [[maybe_unused]] const ssize_t written = ::write(cancel_, &one, sizeof one);
+  if (cancel_ >= 0) [[maybe_unused]]
+    const ssize_t written = ::write(cancel_, &one, sizeof one);
 }
 
 bool PrinterJob::Open() {
   std::string problem;
-  const Alternatives commands = ConfiguredCommandsOrProblem(kPrinterCommandKey, DefaultPrinterCommands(), problem);
+  const Alternatives commands =
+      ConfiguredCommandsOrProblem(kPrinterCommandKey, DefaultPrinterCommands(), problem);
   if (!problem.empty()) return Fail(problem);
   for (const Command& command : commands) {
     if (Open(command)) return true;
@@ -211,7 +214,9 @@ void PrinterJob::Write(const void* bytes, std::size_t count) {
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(input_, POLLOUT) == Wait::kReady) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+        WaitFor(input_, POLLOUT) == Wait::kReady)
+      continue;
     writeFailed_ = true;  // the command stopped reading, ended, or the job was stopped
     return;
   }

@@ -1,0 +1,113 @@
+#include "resident/session/kde_backend.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "platform/desktop/kwin/kwin_desktop.h"
+#include "platform/desktop/kwin/kwin_watch.h"
+#include "platform/input/kde/kglobalaccel_binder.h"
+#include "resident/session/backend_registry.h"
+
+namespace quarvel::resident {
+
+namespace {
+
+using platform::kwin::KWinDesktop;
+using platform::kwin::WindowSource;
+
+class KdeBackend final : public BindingSyncBackend {
+ public:
+  // `desktop`: the protocol's, or null when the script is to be loaded at Install.
+  explicit KdeBackend(std::unique_ptr<KWinDesktop> desktop) : desktop_(std::move(desktop)) {}
+
+  std::string Name() const override { return "KDE Plasma"; }
+  bool NativeWayland() const override { return true; }
+
+  platform::Desktop& Desktop() override { return Windows(); }
+
+  std::string Abilities() const override {
+    if (!listed_) {
+      return "desktop: KDE Plasma. KWin's windows cannot be read (" + why_ +
+             "): no switch, minimize, maximize or restore; the view key works.";
+    }
+    return "desktop: KDE Plasma, windows through " + desktop_->How() +
+           ". Switch to a window: yes, also on another virtual desktop; minimize: yes; "
+           "maximize: yes; restore: yes.";
+  }
+
+  std::string KeysMessage() const override {
+    return "hot keys: KDE global shortcuts, kept to the keys that act now; an unbound key, or "
+           "a switch whose program is not running, reaches the program as typed. KWin hands "
+           "the release of a hot key to the focused program.";
+  }
+
+  void ActivateOwnWindow(const std::string& title) override {
+    KWinDesktop& desktop = Windows();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+      desktop.Sync();
+      for (const platform::kwin::KWinWindow& window : desktop.Windows().Snapshot()) {
+        if (window.title == title && window.appId == "quarvel") {
+          desktop.SwitchToProgram(window.id);
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+ protected:
+  platform::DesktopWatch* Watch(std::string*) override {
+    if (watch_ == nullptr) watch_ = std::make_unique<platform::kwin::KWinWatch>(Windows());
+    return watch_.get();
+  }
+  std::unique_ptr<platform::input::Binder> MakeBinder() override {
+    return std::make_unique<platform::input::KGlobalAccelBinder>();
+  }
+
+ private:
+  // The desktop; the script is loaded the first time it is needed, at Install.
+  KWinDesktop& Windows() {
+    if (desktop_ == nullptr) {
+      desktop_ = KWinDesktop::Open(WindowSource::Script, &why_);
+      if (desktop_ == nullptr) {
+        listed_ = false;
+        desktop_ = KWinDesktop::WithoutWindows(why_);
+      }
+    }
+    return *desktop_;
+  }
+
+  std::unique_ptr<KWinDesktop> desktop_;
+  bool listed_ = true;
+  std::string why_;
+  std::unique_ptr<platform::kwin::KWinWatch> watch_;
+};
+
+}  // namespace
+
+bool KdeSession() {
+  if (!EnvironmentSet("WAYLAND_DISPLAY")) return false;
+  const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+  std::istringstream names(desktops != nullptr ? desktops : "");
+  for (std::string name; std::getline(names, name, ':');) {
+    if (name == "KDE") return true;
+  }
+  return false;
+}
+
+std::unique_ptr<DesktopBackend> OpenKdeBackend(std::string* error) {
+  std::string protocolError;
+  if (auto desktop = KWinDesktop::Open(WindowSource::Protocol, &protocolError)) {
+    return std::make_unique<KdeBackend>(std::move(desktop));
+  }
+  if (!platform::kwin::KWinCompositor()) {
+    if (error != nullptr) *error = "the compositor is not KWin";
+    return nullptr;
+  }
+  return std::make_unique<KdeBackend>(nullptr);
+}
+
+}  // namespace quarvel::resident

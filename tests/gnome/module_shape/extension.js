@@ -1,0 +1,1 @@
+export {Extension} from './stand_ins.js';

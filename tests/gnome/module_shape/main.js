@@ -1,0 +1,3 @@
+import {Main} from './stand_ins.js';
+export const wm = Main.wm;
+export const activateWindow = Main.activateWindow;

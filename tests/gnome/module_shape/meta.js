@@ -1,0 +1,2 @@
+import {Meta} from './stand_ins.js';
+export default Meta;

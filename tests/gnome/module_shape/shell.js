@@ -1,0 +1,2 @@
+import {Shell} from './stand_ins.js';
+export default Shell;
