@@ -71,10 +71,15 @@ class Windows {
     titles_.erase(it);
     Publish();
   }
-  void Activate(std::size_t i) {
-    if (!manager_ || titles_.empty()) return;
+  // Makes a window the active one: as the manager says, or by the focus without one.
+  xcb_window_t Activate(std::size_t i) {
     auto it = std::next(titles_.begin(), static_cast<long>(i % titles_.size()));
-    xcb_ewmh_set_active_window(&ewmh_, 0, it->first);
+    if (manager_) {
+      xcb_ewmh_set_active_window(&ewmh_, 0, it->first);
+    } else {
+      xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, it->first, XCB_CURRENT_TIME);
+    }
+    return it->first;
   }
   void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
   std::size_t Count() const { return titles_.size(); }
@@ -171,6 +176,17 @@ TEST_P(DesktopThreads, InputAndGuiThreadsMeetAChangingDesktopAndTheListEndsAsThe
   gui.join();
   EXPECT_EQ(Listed(*desktop), windows.Titles());
   EXPECT_GT(presses.load(), 10) << "the input thread ran alongside";
+
+  // The active window follows its events as well.
+  for (std::size_t i : {3u, 11u}) {
+    const xcb_window_t active = windows.Activate(i);
+    windows.Sync();
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (desktop->QueryActiveWindow() != active && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(desktop->QueryActiveWindow(), active);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutManager, DesktopThreads, ::testing::Bool(),
