@@ -87,8 +87,11 @@ class End(unittest.TestCase):
         quarvel.send_signal(signal.SIGKILL)
         quarvel.wait(timeout=TIMEOUT)
         wait_for(lambda: self.passes(kwin, alpha), "the chord to reach alpha", timeout=1.0)
-        self.assertTrue(free_for_another_program(kwin))
+        # KWin stops consuming the chord of a client that went away by itself; the action
+        # stays registered, holding its key for every other program, until the watchdog
+        # has unregistered it, which it has done once it ends.
         wait_for(lambda: not alive(watchdog), "the watchdog to end")
+        self.assertTrue(free_for_another_program(kwin))
         kwin.close()
 
         # A later session with the same HOME, before quarvel starts again: KWin reads what
