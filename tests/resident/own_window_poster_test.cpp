@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -39,7 +41,8 @@ class CountingPoster final : public platform::WindowPoster {
 };
 
 // A desktop that takes a while to activate a window, and counts the activations (on the
-// poster's thread only: the count is read once that thread has been joined).
+// poster's thread only: the count is read once that thread has been joined). The time an
+// activation began is kept for the test's thread.
 class SlowBackend final : public DesktopBackend {
  public:
   std::string Name() const override { return "slow"; }
@@ -49,12 +52,12 @@ class SlowBackend final : public DesktopBackend {
     return nullptr;
   }
   void ActivateOwnWindow(const std::string& title) override {
+    lastActivationBegan_.store(Clock::now().time_since_epoch().count());
     std::this_thread::sleep_for(200us);
     titles_.push_back(title);
-    lastActivation_.store(Clock::now().time_since_epoch().count());
   }
   using Clock = std::chrono::steady_clock;
-  std::atomic<Clock::rep> lastActivation_{0};
+  std::atomic<Clock::rep> lastActivationBegan_{0};
   std::vector<std::string> titles_;
 
  private:
@@ -66,28 +69,31 @@ TEST(OwnWindowPoster, PostsFromManyThreadsReachTheWindowAndTheLastWakeUpActivate
   SlowBackend backend;
   constexpr int kThreads = 3;
   constexpr int kPosts = 400;
-  SlowBackend::Clock::time_point lastPost;
+  // When each sender began its last post (a wake-up): an activation that began before
+  // the last of these cannot have seen it.
+  std::array<SlowBackend::Clock::rep, kThreads> lastPostBegan{};
+  SlowBackend::Clock::rep lastWakeUp = 0;
   {
     OwnWindowPoster poster(inner, backend, [] { return std::string("Quarvel"); });
     std::vector<std::thread> senders;
     for (int t = 0; t < kThreads; ++t) {
-      senders.emplace_back([&poster] {
+      senders.emplace_back([&poster, &began = lastPostBegan[t]] {
         for (int i = 0; i < kPosts; ++i) {
+          if (i == kPosts - 1) began = SlowBackend::Clock::now().time_since_epoch().count();
           poster.PostMsg(1, i % 4 == 0 ? pm::UM_SHUTDOWN : pm::UM_SHOWMAIN, 0, 0);
         }
       });
     }
     for (std::thread& sender : senders) sender.join();
-    lastPost = SlowBackend::Clock::now();
+    lastWakeUp = *std::max_element(lastPostBegan.begin(), lastPostBegan.end());
     // The window comes forward once more after the last wake-up.
     const auto deadline = SlowBackend::Clock::now() + 10s;
-    while (backend.lastActivation_.load() < lastPost.time_since_epoch().count() &&
+    while (backend.lastActivationBegan_.load() < lastWakeUp &&
            SlowBackend::Clock::now() < deadline) {
       std::this_thread::sleep_for(1ms);
     }
   }  // joins the poster's thread
-  EXPECT_GE(backend.lastActivation_.load(), lastPost.time_since_epoch().count())
-      << "the last wake-up was lost";
+  EXPECT_GE(backend.lastActivationBegan_.load(), lastWakeUp) << "the last wake-up was lost";
   const std::array<int, 2> received = inner.Received();
   EXPECT_EQ(received[0], kThreads * kPosts * 3 / 4);
   EXPECT_EQ(received[1], kThreads * kPosts / 4);
