@@ -401,11 +401,16 @@ class KWinSession:
     def settle(self, window, key="z"):
         """Presses an unbound key and waits until `window` has it: every key pressed before
         has then been delivered or consumed."""
+        self.settle_any([window], key)
+
+    def settle_any(self, windows, key="z"):
+        """As settle, for a key that reaches whichever of `windows` has the focus then."""
         code = KEYS[key]
-        before = window.pressed().count(code)
+        count = lambda: sum(w.pressed().count(code) for w in windows)
+        before = count()
         self.press(key)
-        wait_for(lambda: window.pressed().count(code) > before,
-                 "the sentinel key to reach %r" % window.title)
+        wait_for(lambda: count() > before,
+                 "the sentinel key to reach " + " or ".join(repr(w.title) for w in windows))
 
 
 def serve():

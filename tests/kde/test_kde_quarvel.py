@@ -129,9 +129,14 @@ class Quarvel(unittest.TestCase):
                  "the key to reach alpha")
         beta = self.window("beta")
         self.focus(alpha)
-        # The window is back: the key is taken again and switches.
-        wait_for(lambda: KEYS["j"] not in [c for c, _ in KWIN.typed(alpha, "ctrl+shift+j")],
-                 "the key to be taken again")
+        # The window is back: once the bindings follow, the key is taken and switches. The
+        # switch can come before the sentinel key, which then goes to beta.
+        def taken():
+            before = len(alpha.keys())
+            KWIN.press("ctrl+shift+j")
+            KWIN.settle_any([alpha, beta])
+            return KEYS["j"] not in [c for c, _ in alpha.keys()[before:]]
+        wait_for(taken, "the key to be taken again")
         KWIN.wait_active(beta)
 
     def test_a_change_by_qvsetup_works_while_quarvel_runs(self):
