@@ -46,6 +46,9 @@ class UserConfig(unittest.TestCase):
         sway.focus(alpha)
         for chord in ("ctrl+shift+0", "ctrl+shift+j", "ctrl+shift+k"):
             sway.press(chord)
+        # The host hears of sway's bindings in the order they ran, apart from the keys
+        # that reach the terminal: once K's post is out, those of 0 and J are handled.
+        wait_for(lambda: "post 1001" in sway.host_output(), "K to post")
         sway.settle(alpha)
         self.assertEqual(sway.host_output().count("post 1001"), 1, "only K is Quarvel's")
         self.assertEqual(sway.focused(), "alpha", "J stays the user's")
