@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <memory>
+
 #include "platform/win/display_probe.h"
 #include "platform/win/message_dispatch.h"
 #include "platform/win/startup_warm_up.h"
@@ -16,6 +18,10 @@ char applicationName[] = "quarvel";
 char* applicationArgv[] = {applicationName, nullptr};
 
 QApplication* ownApplication = nullptr;
+// The probe's X connection, held for the program's life: an X server whose last client
+// leaves resets itself and drops the connections made meanwhile. Qt may not be that
+// client (it can run on Wayland beside Xwayland), and the X11 back end connects later.
+std::unique_ptr<DisplayProbe> heldProbe;
 constexpr pm::HAB kAnchorBlock = 1;
 constexpr pm::HMQ kQueue = 1;
 std::string initializeProblem;
@@ -27,10 +33,11 @@ const std::string& WinInitializeProblem() { return initializeProblem; }
 pm::HAB WinInitialize(pm::ULONG) {
   if (QCoreApplication::instance() == nullptr) {
     // Qt ends the process when it cannot reach the display; answer 0 instead.
-    const DisplayProbe probe;  // held while Qt connects
-    initializeProblem = probe.Problem();
+    auto probe = std::make_unique<DisplayProbe>();
+    initializeProblem = probe->Problem();
     if (!initializeProblem.empty()) return 0;
     ownApplication = new QApplication(applicationArgc, applicationArgv);
+    heldProbe = std::move(probe);
   }
   // The program ends when its main window's procedure says so, not when a window closes.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -47,6 +54,7 @@ pm::BOOL WinTerminate(pm::HAB) {
   FinishWarmUp();
   delete ownApplication;
   ownApplication = nullptr;
+  heldProbe.reset();
   return pm::kTrue;
 }
 

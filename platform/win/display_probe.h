@@ -10,8 +10,9 @@ struct xcb_connection_t;
 namespace quarvel::platform::win {
 
 // Probes at construction. An X connection that answered is held until the probe is
-// destroyed: keep the probe until Qt has connected, since an X server whose last client
-// leaves resets itself, and the next connection would wait for that.
+// destroyed: keep the probe until every X connection the program needs is made, since an
+// X server whose last client leaves resets itself, and drops a connection made while it
+// does.
 class DisplayProbe {
  public:
   DisplayProbe();
