@@ -260,8 +260,10 @@ class Package(unittest.TestCase):
             self.assertEqual((shown.returncode, shown.stderr), (0, ""), page)
         for topic in ("START LETTERS", "AUTOSTART", "--autostart", "Hidden=true",
                       "systemctl --user disable", "FILES", "SIGNALS", "ENVIRONMENT",
-                      "LockCommand", "ShutdownCommand", "PrinterCommand"):
-            self.assertIn(topic, pages["quarvel"].replace("\\-", "-"))
+                      "LockCommand", "ShutdownCommand", "PrinterCommand",
+                      "quarvel-kwin.desktop", "quarvel-kde-watchdog",
+                      "gnome-extensions enable " + EXTENSION_UUID):
+            self.assertIn(topic, pages["quarvel"].replace("\\-", "-").replace("\\%", ""))
 
         unit = self.read("usr/lib/systemd/user/quarvel.service")
         self.assertIn("\nDocumentation=man:quarvel(1)\n", unit)

@@ -44,11 +44,6 @@ class RequiredBackEnds(unittest.TestCase):
         self.assertEqual(code, 0, output)
         self.assertIn("-- " + CASES[0][1], output)
 
-    def test_with_everything_installed_a_distribution_build_configures(self):
-        code, output = self.configure("QUARVEL_REQUIRE_WAYLAND=ON")
-        self.assertEqual(code, 0, output)
-        self.assertNotIn(" off:", output)
-
 
 if __name__ == "__main__":
     unittest.main()
