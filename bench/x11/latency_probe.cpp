@@ -1,12 +1,12 @@
 // Measures how long a switch takes: from the moment it is asked for (a synthetic key press
 // through XTEST, or the start of a command) until _NET_ACTIVE_WINDOW names the target.
 //
-//   qv_latency_probe PRESSES CASE CASE
+//   qv_latency_probe [--timeout MS] PRESSES CASE CASE
 //     CASE: key:KEYCODE:MODKEYCODES:WINDOW   e.g. key:38:37+50:0x400005 (Ctrl+Shift+A)
 //           cmd:WINDOW:ARG0,ARG1,...         e.g. cmd:0x400005:xdotool,search,...
 // The cases alternate, so every press changes the active window. One latency in
 // microseconds per line on standard output; "timeout" when the window did not become
-// active within 2 s.
+// active within 2 s (or MS).
 #include <spawn.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
@@ -117,6 +117,12 @@ bool WaitActive(xcb_connection_t* c, xcb_ewmh_connection_t& ewmh, xcb_window_t t
 }  // namespace
 
 int main(int argc, char** argv) {
+  long timeoutMs = 2000;
+  if (argc > 2 && std::string(argv[1]) == "--timeout") {
+    timeoutMs = std::atol(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 4) {
     std::fprintf(stderr, "usage: qv_latency_probe PRESSES CASE CASE\n");
     return 2;
@@ -145,7 +151,7 @@ int main(int argc, char** argv) {
     while (xcb_generic_event_t* old = xcb_poll_for_event(c)) std::free(old);
     const Clock::time_point start = Clock::now();
     const pid_t child = Trigger(c, test, root);
-    const bool reached = WaitActive(c, ewmh, test.target, start + std::chrono::seconds(2));
+    const bool reached = WaitActive(c, ewmh, test.target, start + std::chrono::milliseconds(timeoutMs));
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     if (child > 0) waitpid(child, nullptr, 0);
     if (reached) {

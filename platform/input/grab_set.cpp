@@ -1,5 +1,6 @@
 #include "platform/input/grab_set.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,11 +9,9 @@ namespace quarvel::platform::input {
 namespace {
 
 constexpr std::uint8_t kBadAccess = 10;
-
-struct PendingGrab {
-  int keyIndex;
-  xcb_void_cookie_t cookie;
-};
+// A batch the server carries out in about a millisecond, even the AnyKey releases that
+// touch every grab held.
+constexpr std::size_t kBatchRequests = 64;
 
 // Every combination of the distinct, non-zero lock masks, 0 included.
 std::vector<std::uint16_t> LockCombinations(const ModifierMasks& masks) {
@@ -31,6 +30,10 @@ std::vector<std::uint16_t> LockCombinations(const ModifierMasks& masks) {
     combinations.push_back(combined);
   }
   return combinations;
+}
+
+std::uint16_t OwnerKey(std::uint8_t keycode, std::uint8_t state) {
+  return static_cast<std::uint16_t>(keycode << 8 | state);
 }
 
 }  // namespace
@@ -59,53 +62,105 @@ std::vector<KeyGrab> GrabsFor(std::uint16_t keyCode, const ScanCodeMap& map,
 GrabSet::GrabSet(xcb_connection_t* connection, xcb_window_t root, KeyNameLookup keyName)
     : connection_(connection), root_(root), keyName_(std::move(keyName)) {}
 
-void GrabSet::Sync(const BoundKeys& wanted, const ScanCodeMap& map, const ModifierMasks& masks) {
-  std::vector<PendingGrab> pending;
-  bool released = false;
+void GrabSet::Plan(const BoundKeys& bound, const ScanCodeMap& map, const ModifierMasks& masks) {
+  bound_ = bound;
+  wanted_ = WantedGrabsFor(bound, map, masks);
+  owner_.clear();
   for (int index = 0; index < kBindableKeys; ++index) {
-    const auto i = static_cast<std::size_t>(index);
-    if (wanted[i] == held_[i]) continue;
-    released = released || held_[i] != 0;
-    for (const KeyGrab& grab : GrabsFor(held_[i], map, masks)) {
-      xcb_ungrab_key(connection_, grab.keycode, root_, grab.modifiers);
+    const std::uint16_t keyCode = bound[static_cast<std::size_t>(index)];
+    if (keyCode == 0) continue;
+    for (const KeyGrab& grab : GrabsFor(keyCode, map, masks)) {
+      owner_.try_emplace(OwnerKey(grab.keycode, static_cast<std::uint8_t>(grab.modifiers)),
+                         index);
     }
-    for (const KeyGrab& grab : GrabsFor(wanted[i], map, masks)) {
-      pending.push_back({index, xcb_grab_key_checked(connection_, 1, root_, grab.modifiers,
-                                                     grab.keycode, XCB_GRAB_MODE_ASYNC,
-                                                     XCB_GRAB_MODE_SYNC)});
-    }
-    held_[i] = wanted[i];
   }
-  // All grabs are in flight; the first check waits once for the lot.
-  for (const PendingGrab& grab : pending) {
-    xcb_generic_error_t* error = xcb_request_check(connection_, grab.cookie);
-    if (error == nullptr) continue;
-    const auto i = static_cast<std::size_t>(grab.keyIndex);
-    if (!reported_[i]) {
-      reported_[i] = true;
-      const std::string name = Describe(grab.keyIndex, held_[i]);
-      if (error->error_code == kBadAccess) {
-        std::fprintf(stderr, "quarvel: %s is already taken by another program; it stays with "
-                             "that program, the other hot keys work.\n", name.c_str());
-      } else {
-        std::fprintf(stderr, "quarvel: %s cannot be captured (X error %u).\n", name.c_str(),
-                     static_cast<unsigned>(error->error_code));
-      }
+  ops_ = PlanGrabs(held_, wanted_);
+  next_ = 0;
+}
+
+void GrabSet::Send(const GrabOp& op, std::vector<Sent>& checks) {
+  switch (op.kind) {
+    case GrabOp::Kind::kGrabWhole:
+    case GrabOp::Kind::kGrab: {
+      const std::uint16_t modifiers =
+          op.kind == GrabOp::Kind::kGrabWhole ? std::uint16_t{XCB_MOD_MASK_ANY} : op.modifiers;
+      checks.push_back({op, xcb_grab_key_checked(connection_, 1, root_, modifiers, op.keycode,
+                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC)});
+      break;
     }
+    case GrabOp::Kind::kRelease: xcb_ungrab_key(connection_, op.keycode, root_, op.modifiers); break;
+    case GrabOp::Kind::kReleaseWhole:
+      xcb_ungrab_key(connection_, op.keycode, root_, XCB_MOD_MASK_ANY);
+      break;
+    case GrabOp::Kind::kReleaseEverywhere:
+      xcb_ungrab_key(connection_, XCB_GRAB_ANY, root_, op.modifiers);
+      break;
+  }
+  ApplyGrabOp(held_, op);
+}
+
+void GrabSet::SendBatch() {
+  std::vector<Sent> checks;
+  const std::size_t end = std::min(next_ + kBatchRequests, ops_.size());
+  for (; next_ < end; ++next_) Send(ops_[next_], checks);
+  // Once this is answered the server has carried out the whole batch; released keys then
+  // reach the focused program, and the checks below no longer wait.
+  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  for (const Sent& sent : checks) {
+    xcb_generic_error_t* error = xcb_request_check(connection_, sent.cookie);
+    if (error == nullptr) continue;
+    Failed(sent.op, *error);
     std::free(error);
   }
-  if (pending.empty() && released) {
-    // Only releases: a round trip, so that once this returns the server has let the keys
-    // go and their next press reaches the focused program (the checks above are one).
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+void GrabSet::Sync(const BoundKeys& bound, const ScanCodeMap& map, const ModifierMasks& masks) {
+  Plan(bound, map, masks);
+  while (Busy()) SendBatch();
+}
+
+void GrabSet::Failed(const GrabOp& op, const xcb_generic_error_t& error) {
+  if (op.kind == GrabOp::Kind::kGrabWhole) {
+    // Another client holds some state of the key: the whole grab was not made (what its
+    // exceptions released applied to our exact grabs alone). Grab the states still
+    // missing one by one, so that only those the other client holds are lost, each
+    // reported.
+    KeycodeGrabs& key = held_[op.keycode];
+    key.whole = false;
+    key.wholeCovers.reset();
+    const ModifierSet states = wanted_[op.keycode] & ~key.exact;
+    for (std::size_t m = 0; m < states.size(); ++m) {
+      if (states[m]) {
+        ops_.push_back({GrabOp::Kind::kGrab, op.keycode, static_cast<std::uint8_t>(m)});
+      }
+    }
+    return;
   }
-  xcb_flush(connection_);
+  held_[op.keycode].exact.reset(op.modifiers);
+  auto owner = owner_.find(OwnerKey(op.keycode, op.modifiers));
+  if (owner != owner_.end()) Report(owner->second, error.error_code);
+}
+
+void GrabSet::Report(int keyIndex, std::uint8_t errorCode) {
+  const auto i = static_cast<std::size_t>(keyIndex);
+  if (reported_[i]) return;
+  reported_[i] = true;
+  const std::string name = Describe(keyIndex, bound_[i]);
+  if (errorCode == kBadAccess) {
+    std::fprintf(stderr, "quarvel: %s is already taken by another program; it stays with "
+                         "that program, the other hot keys work.\n", name.c_str());
+  } else {
+    std::fprintf(stderr, "quarvel: %s cannot be captured (X error %u).\n", name.c_str(),
+                 static_cast<unsigned>(errorCode));
+  }
 }
 
 void GrabSet::ReleaseAll() {
   xcb_ungrab_key(connection_, XCB_GRAB_ANY, root_, XCB_MOD_MASK_ANY);
   xcb_flush(connection_);
-  held_.fill(0);
+  held_ = {};
+  ops_.clear();
+  next_ = 0;
 }
 
 std::string GrabSet::Describe(int keyIndex, std::uint16_t keyCode) const {

@@ -6,12 +6,13 @@
 // Verdicts: 1 consumes the event and lets the keyboard go on with SyncKeyboard, so the
 // next key event during the same grab (a repeat, another key, a release) comes to the
 // hook too; 0 replays the event to the focused window, which receives it as if nothing
-// had grabbed it (a replay ends the grab).
+// had grabbed it (a replay ends the grab). With a deciding entry the verdict goes to the
+// server the moment it is known, before the switch it leads to is asked for.
 //
 // The grabs follow the bindings: the bound keys are read again when the host says they
-// changed (DefinitionsChanged or Resync) and before every key event, and only the
-// difference is grabbed or released. After a keymap change (MappingNotify) every key is
-// grabbed anew.
+// changed (DefinitionsChanged or Resync), after every key event, and after a keymap change
+// (MappingNotify), and only the difference is grabbed or released, in batches between
+// which the key events that came meanwhile are handled (see grab_set.h).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,9 @@ struct InputHookOptions {
   const char* display = nullptr;  // null: $DISPLAY
   // Decides each grabbed key event on the input thread; kTrue consumes it.
   KeyHookFunction hook = nullptr;
+  // The same, with the verdict told before the press is carried out, so that the keyboard
+  // thaws at once (HotKeyHookVerdict); used instead of `hook` when set.
+  KeyDecideFunction decide = nullptr;
   // Reports which keys are bound now; called on the input thread.
   std::function<void(BoundKeys&)> boundKeys;
   // Names keys in the report of a key another program holds; optional.
@@ -36,6 +40,16 @@ struct InputHookOptions {
   // Told the time of each key press before the hook runs; optional.
   std::function<void(std::uint32_t time)> onKeyPress;
   pm::HAB hab = 0;  // passed to the hook
+
+  // Another connection the input thread serves beside its own (the desktop's), so that
+  // its events are applied as they come and a key press finds the desktop current
+  // without asking the server. Optional.
+  // `pump` runs once the first grabs are made (to start fetching what it keeps), when
+  // `fd` is readable, and before each key press; it must not wait for the server.
+  struct Companion {
+    int fd = -1;  // readable when the server has sent something
+    std::function<void()> pump;
+  } companion;
 };
 
 class InputThread;

@@ -5,6 +5,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,10 +29,15 @@ class InputThread {
 
  private:
   void LearnKeyboard();
-  void SyncGrabs();
+  // Reads the bound keys; true when they differ from those the grabs follow.
+  bool ReadBoundKeys();
   void Loop();
+  void HandleQueuedEvents();
   void HandleEvent(xcb_generic_event_t* event);
   void HandleKey(const xcb_key_press_event_t& key, bool release);
+  // Sends the verdict on a key event, unless the event needs none.
+  void Answer(const xcb_key_press_event_t& key, bool release, bool consumed);
+  static void GiveVerdict(void* context, pm::BOOL consumed);
   void Wake();
 
   xcb_connection_t* connection_;
@@ -42,8 +48,15 @@ class InputThread {
   std::unique_ptr<ScanCodeMap> map_;
   ModifierMasks masks_;
   std::unique_ptr<GrabSet> grabs_;
-  BoundKeys wanted_{};
+  BoundKeys bound_{};
   int wakeFd_ = -1;
+
+  // On the thread only: a new plan is wanted, and the resync requests it will answer.
+  bool replan_ = true;
+  std::uint64_t requestSeen_ = 0;
+  std::uint64_t answerAfterPlan_ = 0;
+  // The key whose press started the grab in progress (sync mode), 0 when none is.
+  xcb_keycode_t grabbed_ = 0;
 
   std::thread thread_;
   std::atomic<bool> stop_{false};

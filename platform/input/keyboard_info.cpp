@@ -30,6 +30,16 @@ std::uint16_t MaskOf(xcb_get_modifier_mapping_reply_t* mapping, const xcb_keycod
   return 0;
 }
 
+// Whether modifier `modifier` (0 Shift, 1 Lock, ...) has a key.
+bool HasKey(xcb_get_modifier_mapping_reply_t* mapping, int modifier) {
+  const xcb_keycode_t* map = xcb_get_modifier_mapping_keycodes(mapping);
+  const int perModifier = mapping->keycodes_per_modifier;
+  for (int k = 0; k < perModifier; ++k) {
+    if (map[modifier * perModifier + k] != 0) return true;
+  }
+  return false;
+}
+
 std::uint16_t MaskOfKeysym(xcb_get_modifier_mapping_reply_t* mapping, xcb_key_symbols_t* symbols,
                            xcb_keysym_t keysym) {
   xcb_keycode_t* keycodes = xcb_key_symbols_get_keycode(symbols, keysym);
@@ -92,6 +102,8 @@ ModifierMasks QueryModifierMasks(xcb_connection_t* connection, xcb_key_symbols_t
   if (const std::uint16_t alt = MaskOfKeysym(mapping, symbols, XK_Alt_L)) masks.alt = alt;
   masks.numLock = MaskOfKeysym(mapping, symbols, XK_Num_Lock);
   masks.scrollLock = MaskOfKeysym(mapping, symbols, XK_Scroll_Lock);
+  // A lock no key sets never shows in a key's state: its combinations need no grab.
+  if (!HasKey(mapping, 1)) masks.lock = 0;
   std::free(mapping);
   return masks;
 }

@@ -29,6 +29,7 @@ namespace quarvel::resident {
 // What the wiring gives a back end to start its key capture with.
 struct CaptureHost {
   platform::input::KeyHookFunction hook = nullptr;             // HotKeyHook
+  platform::input::KeyDecideFunction decide = nullptr;         // HotKeyHookVerdict
   std::function<void(platform::input::BoundKeys&)> boundKeys;     // keys with a definition
   std::function<void(platform::input::BoundKeys&)> consumedKeys;  // keys a press would consume now
   std::function<void(std::span<std::uint32_t>)> switchTargets;    // where each press would switch

@@ -114,6 +114,7 @@ void SessionWiring::Install(const WiringHost& host) {
 
   CaptureHost capture;
   capture.hook = &HotKeyHook;
+  capture.decide = &HotKeyHookVerdict;
   capture.boundKeys = [](platform::input::BoundKeys& keys) { engine::QueryBoundKeys(keys); };
   capture.consumedKeys = [](platform::input::BoundKeys& keys) { engine::QueryConsumedKeys(keys); };
   capture.switchTargets = [](std::span<std::uint32_t> targets) { engine::QuerySwitchTargets(targets); };

@@ -18,10 +18,13 @@ class X11Backend final : public DesktopBackend {
                                                             std::string* error) override {
     platform::input::InputHookOptions options;
     options.hook = host.hook;
+    options.decide = host.decide;
     options.boundKeys = host.boundKeys;
     options.keyName = host.keyName;
     platform::X11Desktop* desktop = desktop_.get();
     options.onKeyPress = [desktop](std::uint32_t time) { desktop->BeginKeyPress(time); };
+    // The input thread reads the desktop's events too, and fetches it before the first key.
+    options.companion = {desktop->EventFd(), [desktop] { desktop->Pump(); }};
     options.hab = host.hab;
     return platform::input::InputHook::Start(std::move(options), error);
   }

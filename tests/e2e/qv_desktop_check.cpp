@@ -1,4 +1,6 @@
-// Drives the X11 desktop directly, with the commands of tests/support/desktop_check_loop.h.
+// Drives the X11 desktop directly, with the commands of tests/support/desktop_check_loop.h,
+// and one of its own:
+//   trips            -> "trips <n>"          (round trips to the server so far, decimal)
 #include <cstdio>
 #include <string>
 
@@ -14,5 +16,11 @@ int main() {
     std::fprintf(stderr, "qv_desktop_check: %s\n", error.c_str());
     return 1;
   }
-  return testing::RunDesktopCheck(*desktop, [&desktop] { desktop->BeginKeyPress(0); });
+  return testing::RunDesktopCheck(
+      *desktop, [&desktop] { desktop->BeginKeyPress(0); },
+      [&desktop](const std::string& command, pm::ULONG, pm::ULONG) {
+        if (command != "trips") return false;
+        std::printf("trips %llu\n", static_cast<unsigned long long>(desktop->RoundTrips()));
+        return true;
+      });
 }

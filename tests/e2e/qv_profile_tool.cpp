@@ -1,7 +1,8 @@
 // Writes the profiles of an end-to-end test: definitions through the engine's own writer,
 // platform settings through the profile store.
 //
-//   qv_profile_tool [--bind SCAN:MODS=CODE]... [--session N=NAME]... [--maximize N]...
+//   qv_profile_tool [--bind-all CODE] [--bind SCAN:MODS=CODE]... [--session N=NAME]...
+//                   [--maximize N]...
 //                   [--exact N]... [--ring I=NAME]... [--ring-exact] [--loop 0|1]
 //                   [--skiphide 0|1] [--skipflag 0|1] [--lock-command PATH ARG...]
 //                   [--shutdown-command PATH ARG...] [--printer-command PATH ARG...]
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (arg == "--bind") {
       ok = Bind(set, value);
+    } else if (arg == "--bind-all") {
+      engine::BindingCode code = 0;
+      ok = ParseCode(value, code);
+      for (auto& binding : set.defs) binding = code;
     } else if (arg == "--session" && equals != std::string::npos) {
       SetName(set.sessname.at(static_cast<std::size_t>(number)), value.substr(equals + 1));
     } else if (arg == "--ring" && equals != std::string::npos) {

@@ -82,13 +82,32 @@ std::string ToLatin1(const std::string& utf8) {
   return latin1;
 }
 
+xcb_atom_t MotifHints(xcb_connection_t* c) {
+  static xcb_atom_t atom = [c] {
+    const char name[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    const xcb_atom_t found = reply != nullptr ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return found;
+  }();
+  return atom;
+}
+
 xcb_window_t OpenWindow(xcb_connection_t* c, xcb_ewmh_connection_t& ewmh, xcb_screen_t* screen,
-                        const Options& options, const std::string& title) {
+                        const Options& options, const std::string& title, int index) {
+  // Many windows are small and side by side: the server works out for every map which
+  // windows a new one covers, and hundreds stacked on one spot make that seconds.
+  const bool many = options.count > 1;
+  const auto x = static_cast<std::int16_t>(many ? index % 64 * 20 : 0);
+  const auto y = static_cast<std::int16_t>(many ? index / 64 % 100 * 10 : 0);
+  const std::uint16_t width = many ? 20 : 200;
+  const std::uint16_t height = many ? 10 : 100;
   const xcb_window_t window = xcb_generate_id(c);
   const std::uint32_t values[] = {screen->white_pixel,
                                   XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
                                       XCB_EVENT_MASK_FOCUS_CHANGE};
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 100, 0,
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, x, y, width, height, 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                     XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
   const std::string wmName = options.wmNameOnly ? ToLatin1(title) : title;
@@ -105,6 +124,17 @@ xcb_window_t OpenWindow(xcb_connection_t* c, xcb_ewmh_connection_t& ewmh, xcb_sc
   xcb_icccm_wm_hints_set_input(&hints, options.noInput ? 0 : 1);
   xcb_icccm_wm_hints_set_normal(&hints);
   xcb_icccm_set_wm_hints(c, window, &hints);
+  if (many) {
+    // Placed by the program, and without frame decorations: a window manager's own
+    // placement and decoration of hundreds of windows takes seconds more.
+    xcb_size_hints_t size{};
+    xcb_icccm_size_hints_set_position(&size, 1, x, y);
+    xcb_icccm_set_wm_normal_hints(c, window, &size);
+    // _MOTIF_WM_HINTS: decorations none.
+    const std::uint32_t motif[5] = {2, 0, 0, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, MotifHints(c), MotifHints(c), 32, 5,
+                        motif);
+  }
   xcb_map_window(c, window);
   return window;
 }
@@ -137,7 +167,7 @@ int main(int argc, char** argv) {
     std::string title = options.count == 1 ? options.title
                                            : options.title + " " + std::to_string(i);
     if (options.hostile) title += HostileTail();
-    std::printf("window 0x%x\n", OpenWindow(c, ewmh, screen, options, title));
+    std::printf("window 0x%x\n", OpenWindow(c, ewmh, screen, options, title, i - 1));
   }
   xcb_flush(c);
   std::fflush(stdout);

@@ -45,6 +45,9 @@ class Check:
                                     bytes.fromhex(title).decode("utf-8", "replace"))
         return found
 
+    def trips(self):
+        return int(self.ask("trips")[1])
+
     def fl(self, window):
         self.ask("press")
         ok, fl = self.ask("pos", window.id)[1:]
@@ -102,6 +105,27 @@ class Desktop(unittest.TestCase):
         self.assertEqual(self.check.act("switch", far.id), ["switch", "1"])
         self.x.wait_active(far)
         self.assertIn("= 2", self.x.xprop("-root", "_NET_CURRENT_DESKTOP"))
+
+    def test_the_list_follows_the_windows_from_their_events_alone(self):
+        fillers = self.x.windows("Filler", count=300)
+        self.assertEqual(len(self.check.entries()), 256, "a block holds 256 entries")
+        trips = self.check.trips()
+        for _ in range(3):
+            self.check.entries()
+        self.assertEqual(self.check.trips(), trips, "an unchanged desktop is asked nothing")
+
+        # A new title, a minimized window and a new window: each in the next list.
+        self.x.xdotool("set_window", "--name", "Renamed", str(fillers[10].id))
+        self.x.xdotool("windowminimize", "--sync", str(fillers[20].id))
+        closing = self.x.window("Closing")
+        harness.wait_for(lambda: self.check.entries()[fillers[10].id][3] == "Renamed",
+                         "the new title")
+        harness.wait_for(lambda: self.check.entries()[fillers[20].id][2] & SWP_MINIMIZE,
+                         "the minimized state")
+        self.assertEqual(int(self.check.ask("count")[1], 16), 301)
+        os.kill(self.x.processes[-1].pid, signal.SIGKILL)
+        harness.wait_for(lambda: int(self.check.ask("count")[1], 16) == 300, "the window to go")
+        self.assertNotIn(closing.id, self.x.client_list())
 
     def test_a_window_that_vanishes_after_the_list_is_skipped(self):
         doomed, survivor = self.x.window("doomed"), self.x.window("survivor")

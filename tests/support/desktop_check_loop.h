@@ -4,6 +4,7 @@
 //
 //   list             -> "entry <hwnd> <visibility> <jump> <fl> <title in hex>"..., "end"
 //   all              -> the same, from the whole-list read instead of the 256-entry block
+//   count            -> "count <n>"          (the entries of the whole list)
 //   pos HWND         -> "pos <ok> <fl>"
 //   show HWND        -> "show <ok>"
 //   post HWND CMD    -> "post <ok>"          (WM_SYSCOMMAND with CMD, hex)
@@ -59,6 +60,8 @@ inline int RunDesktopCheck(platform::Desktop& desktop, const std::function<void(
         std::printf("\n");
       }
       std::printf("end\n");
+    } else if (command == "count") {
+      std::printf("count %x\n", desktop.QuerySwitchList(nullptr, 0));
     } else if (command == "pos") {
       pm::SWP swp{};
       const bool ok = desktop.QueryWindowPos(hwnd, &swp);

@@ -4,13 +4,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
-
-extern char** environ;
 
 namespace quarvel::testing {
 
@@ -22,13 +20,18 @@ class PrivateXServer {
     const std::string fd = std::to_string(pipeFds[1]);
     const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
                           "-nolisten", "tcp", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const bool started = posix_spawnp(&pid_, "Xvfb", &actions, nullptr,
-                                      const_cast<char**>(argv), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = fork();
+    if (pid_ == 0) {
+      // The server ends with the test, also when a sanitizer aborts it.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      close(pipeFds[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execvp("Xvfb", const_cast<char**>(argv));
+      _exit(127);
+    }
+    const bool started = pid_ > 0;
     close(pipeFds[1]);
     if (!started) pid_ = -1;
     // Xvfb writes the display number and a newline once it accepts connections.

@@ -9,6 +9,10 @@ void RoundTripCounter::BeforeWait(unsigned int sequence) {
   answeredThrough_ = LastSequence();
 }
 
+void RoundTripCounter::Arrived(unsigned int sequence) {
+  if (static_cast<std::int32_t>(sequence - answeredThrough_) > 0) answeredThrough_ = sequence;
+}
+
 unsigned int RoundTripCounter::LastSequence() {
   // A NoOperation request has no reply and no effect; its number tells how far we are.
   // It is counted itself, which the caller accounts for when it reports requests.

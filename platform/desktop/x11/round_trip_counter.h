@@ -18,6 +18,9 @@ class RoundTripCounter {
 
   // Call before waiting for the reply (or error) of request `sequence`.
   void BeforeWait(unsigned int sequence);
+  // The replies through request `sequence` are known to be here (found without waiting):
+  // collecting them costs no round trip.
+  void Arrived(unsigned int sequence);
 
   std::uint64_t RoundTrips() const { return roundTrips_; }
   // The sequence number of the latest request sent on the connection.

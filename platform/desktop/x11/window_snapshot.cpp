@@ -13,21 +13,13 @@ namespace {
 
 constexpr std::uint32_t kIconicState = 3;
 
-struct PendingWindow {
-  xcb_get_window_attributes_cookie_t attributes;
-  xcb_get_property_cookie_t netName;
-  xcb_get_property_cookie_t wmName;
-  xcb_get_property_cookie_t netState;
-  xcb_get_property_cookie_t wmState;
-  xcb_get_property_cookie_t desktop;
-  xcb_get_property_cookie_t hints;
-};
-
 // Frees an error returned in place of a reply.
 void Forget(xcb_generic_error_t* error) { std::free(error); }
 
-PendingWindow SendRequests(X11Context& context, xcb_window_t window) {
-  PendingWindow pending;
+}  // namespace
+
+WindowRequests SendWindowRequests(X11Context& context, xcb_window_t window) {
+  WindowRequests pending;
   pending.attributes = xcb_get_window_attributes(context.connection, window);
   pending.netName = xcb_ewmh_get_wm_name(&context.ewmh, window);
   pending.wmName = xcb_icccm_get_wm_name(context.connection, window);
@@ -39,7 +31,9 @@ PendingWindow SendRequests(X11Context& context, xcb_window_t window) {
   return pending;
 }
 
-void ReadTitle(X11Context& context, const PendingWindow& pending, WindowState& state) {
+namespace {
+
+void ReadTitle(X11Context& context, const WindowRequests& pending, WindowState& state) {
   xcb_generic_error_t* error = nullptr;
   xcb_ewmh_get_utf8_strings_reply_t utf8;
   context.counter.BeforeWait(pending.netName.sequence);
@@ -68,7 +62,7 @@ void ReadTitle(X11Context& context, const PendingWindow& pending, WindowState& s
   if (haveWmName) xcb_icccm_get_text_property_reply_wipe(&text);
 }
 
-void ReadNetState(X11Context& context, const PendingWindow& pending, WindowState& state) {
+void ReadNetState(X11Context& context, const WindowRequests& pending, WindowState& state) {
   xcb_generic_error_t* error = nullptr;
   xcb_ewmh_get_atoms_reply_t atoms;
   context.counter.BeforeWait(pending.netState.sequence);
@@ -88,7 +82,7 @@ void ReadNetState(X11Context& context, const PendingWindow& pending, WindowState
   xcb_ewmh_get_atoms_reply_wipe(&atoms);
 }
 
-void ReadIcccmState(X11Context& context, const PendingWindow& pending, WindowState& state) {
+void ReadIcccmState(X11Context& context, const WindowRequests& pending, WindowState& state) {
   xcb_generic_error_t* error = nullptr;
   context.counter.BeforeWait(pending.wmState.sequence);
   xcb_get_property_reply_t* reply =
@@ -102,7 +96,7 @@ void ReadIcccmState(X11Context& context, const PendingWindow& pending, WindowSta
   std::free(reply);
 }
 
-void ReadDesktop(X11Context& context, const PendingWindow& pending, WindowState& state) {
+void ReadDesktop(X11Context& context, const WindowRequests& pending, WindowState& state) {
   xcb_generic_error_t* error = nullptr;
   context.counter.BeforeWait(pending.desktop.sequence);
   if (xcb_ewmh_get_wm_desktop_reply(&context.ewmh, pending.desktop, &state.desktop, &error) ==
@@ -112,7 +106,7 @@ void ReadDesktop(X11Context& context, const PendingWindow& pending, WindowState&
   Forget(error);
 }
 
-void ReadHints(X11Context& context, const PendingWindow& pending, WindowState& state) {
+void ReadHints(X11Context& context, const WindowRequests& pending, WindowState& state) {
   xcb_generic_error_t* error = nullptr;
   xcb_icccm_wm_hints_t hints;
   context.counter.BeforeWait(pending.hints.sequence);
@@ -123,9 +117,9 @@ void ReadHints(X11Context& context, const PendingWindow& pending, WindowState& s
   Forget(error);
 }
 
-// Collects one window's replies; false when the window is gone (its other replies are
-// collected all the same, so that none is left queued).
-bool Collect(X11Context& context, const PendingWindow& pending, WindowState& state) {
+}  // namespace
+
+bool CollectWindow(X11Context& context, const WindowRequests& pending, WindowState& state) {
   xcb_generic_error_t* error = nullptr;
   context.counter.BeforeWait(pending.attributes.sequence);
   xcb_get_window_attributes_reply_t* attributes =
@@ -143,8 +137,6 @@ bool Collect(X11Context& context, const PendingWindow& pending, WindowState& sta
   return exists;
 }
 
-}  // namespace
-
 pm::ULONG WindowState::Flags(bool hiddenSupported) const {
   pm::ULONG fl = 0;
   const bool minimized = Minimized(hiddenSupported);
@@ -156,48 +148,62 @@ pm::ULONG WindowState::Flags(bool hiddenSupported) const {
   return fl;
 }
 
-bool FetchRootState(X11Context& context, RootState& root) {
-  root.clients.clear();
-  root.active = XCB_NONE;
-  root.currentDesktop = 0;
+RootRequests SendRootRequests(X11Context& context, bool list, bool active) {
   xcb_ewmh_connection_t* ewmh = &context.ewmh;
-  const xcb_get_property_cookie_t list = xcb_ewmh_get_client_list(ewmh, context.screen);
-  const xcb_get_property_cookie_t active = xcb_ewmh_get_active_window(ewmh, context.screen);
-  const xcb_get_property_cookie_t desktop = xcb_ewmh_get_current_desktop(ewmh, context.screen);
+  RootRequests requests;
+  requests.list = list;
+  requests.active = active;
+  if (list) requests.clientList = xcb_ewmh_get_client_list(ewmh, context.screen);
+  if (active) {
+    requests.activeWindow = xcb_ewmh_get_active_window(ewmh, context.screen);
+    requests.currentDesktop = xcb_ewmh_get_current_desktop(ewmh, context.screen);
+  }
+  return requests;
+}
 
+bool CollectRoot(X11Context& context, const RootRequests& requests, RootState& root) {
+  xcb_ewmh_connection_t* ewmh = &context.ewmh;
   xcb_generic_error_t* error = nullptr;
-  xcb_ewmh_get_windows_reply_t windows;
-  context.counter.BeforeWait(list.sequence);
-  const bool haveList = xcb_ewmh_get_client_list_reply(ewmh, list, &windows, &error) != 0;
-  Forget(error);
-  if (haveList) {
-    root.clients.assign(windows.windows, windows.windows + windows.windows_len);
-    xcb_ewmh_get_windows_reply_wipe(&windows);
+  bool haveList = true;
+  if (requests.list) {
+    root.clients.clear();
+    xcb_ewmh_get_windows_reply_t windows;
+    context.counter.BeforeWait(requests.clientList.sequence);
+    haveList = xcb_ewmh_get_client_list_reply(ewmh, requests.clientList, &windows, &error) != 0;
+    Forget(error);
+    error = nullptr;
+    if (haveList) {
+      root.clients.assign(windows.windows, windows.windows + windows.windows_len);
+      xcb_ewmh_get_windows_reply_wipe(&windows);
+    }
   }
-  error = nullptr;
-  context.counter.BeforeWait(active.sequence);
-  if (xcb_ewmh_get_active_window_reply(ewmh, active, &root.active, &error) == 0) {
-    root.active = XCB_NONE;
+  if (requests.active) {
+    context.counter.BeforeWait(requests.activeWindow.sequence);
+    if (xcb_ewmh_get_active_window_reply(ewmh, requests.activeWindow, &root.active, &error) ==
+        0) {
+      root.active = XCB_NONE;
+    }
+    Forget(error);
+    error = nullptr;
+    if (xcb_ewmh_get_current_desktop_reply(ewmh, requests.currentDesktop, &root.currentDesktop,
+                                           &error) == 0) {
+      root.currentDesktop = 0;
+    }
+    Forget(error);
   }
-  Forget(error);
-  error = nullptr;
-  if (xcb_ewmh_get_current_desktop_reply(ewmh, desktop, &root.currentDesktop, &error) == 0) {
-    root.currentDesktop = 0;
-  }
-  Forget(error);
   return haveList;
 }
 
 void FetchWindowStates(X11Context& context, std::span<const xcb_window_t> windows,
                        std::vector<WindowState>& out) {
   out.clear();
-  std::vector<PendingWindow> pending;
+  std::vector<WindowRequests> pending;
   pending.reserve(windows.size());
-  for (xcb_window_t window : windows) pending.push_back(SendRequests(context, window));
+  for (xcb_window_t window : windows) pending.push_back(SendWindowRequests(context, window));
   for (std::size_t i = 0; i < windows.size(); ++i) {
     WindowState state;
     state.window = windows[i];
-    if (Collect(context, pending[i], state)) out.push_back(state);
+    if (CollectWindow(context, pending[i], state)) out.push_back(state);
   }
 }
 
