@@ -2,10 +2,10 @@
 control fields, lintian, the licence and the absence of placeholders, the desktop entries,
 the AppStream metainfo and its releases, the icons, man pages, user unit and example file,
 what KDE Plasma and GNOME need (the KWin desktop file, the GNOME Shell extension, the KDE
-watchdog) and the emulator bridge's helper; then, unpacked into a temporary root, qvsetup writes a profile that the packaged quarvel
-reads, the shell completion offers the names the program lists and creates nothing, and the
-autostart entry's command starts quarvel only with definitions, and puts nothing on the
-screen."""
+watchdog) and the emulator bridge's helper; then, unpacked into a temporary root, qvsetup
+writes a profile that the packaged quarvel reads, the shell completion offers the names the
+program lists and creates nothing, and the autostart entry's command starts quarvel only
+with definitions, and puts nothing on the screen."""
 
 import email.utils
 import filecmp
