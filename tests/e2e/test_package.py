@@ -1,14 +1,17 @@
 """The Debian packages as dpkg-buildpackage built them (package.build): their names and
 control fields, lintian, the licence and the absence of placeholders, the desktop entries,
-the AppStream metainfo and its releases, the icons, man pages, user unit and example file;
-then, unpacked into a temporary root, qvsetup writes a profile that the packaged quarvel
-reads, the shell completion offers the names the program lists and creates nothing, and the
-autostart entry's command starts quarvel only with definitions, and puts nothing on the
-screen."""
+the AppStream metainfo and its releases, the icons, man pages, user unit and example file,
+what KDE Plasma and GNOME need (the KWin desktop file, the GNOME Shell extension, the KDE
+watchdog) and the emulator bridge's helper; then, unpacked into a temporary root, qvsetup
+writes a profile that the packaged quarvel reads, the shell completion offers the names the
+program lists and creates nothing, and the autostart entry's command starts quarvel only
+with definitions, and puts nothing on the screen."""
 
 import email.utils
+import filecmp
 import glob
 import gzip
+import json
 import os
 import re
 import shlex
@@ -28,6 +31,11 @@ SOURCE_DIR = os.environ.get("QV_SOURCE_DIR",
                             os.path.join(os.path.dirname(__file__), "..", ".."))
 VERSION = os.environ.get("QV_VERSION", "")
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+EXTENSION_UUID = "quarvel@quarvel.org"
+# The extension's shape for GNOME Shell 43 and 44, as the build tree assembles it and the
+# GNOME tests run it on a real Shell.
+BUILT_EXTENSION = os.path.join(harness.BIN, "..", "gnome-shell-extension", "legacy",
+                               EXTENSION_UUID)
 # What a file must not hold to be uploaded: stand-ins for a licence, an address or a page.
 PLACEHOLDERS = re.compile(r"LicenseRef|proprietary|no licen[cs]e|all rights reserved|"
                           r"\.example\b|example\.(com|org)|localhost|TODO|FIXME", re.I)
@@ -130,9 +138,13 @@ class Package(unittest.TestCase):
         metainfo = self.read("usr/share/metainfo/org.quarvel.Quarvel.metainfo.xml")
         self.assertIn("<project_license>MIT</project_license>", metainfo)
         control = self.fields(self.deb) + self.fields(self.dev)
+        extension = "usr/share/gnome-shell/extensions/%s" % EXTENSION_UUID
         checked = {"copyright": copyright_text, "metainfo": metainfo, "control": control,
                    "desktop entry": self.read("usr/share/applications/quarvel.desktop"),
-                   "autostart entry": self.read("etc/xdg/autostart/quarvel.desktop")}
+                   "KWin desktop file": self.read("usr/share/applications/quarvel-kwin.desktop"),
+                   "autostart entry": self.read("etc/xdg/autostart/quarvel.desktop"),
+                   "extension metadata": self.read(extension, "metadata.json"),
+                   "extension": self.read(extension, "extension.js")}
         for name, text in checked.items():
             self.assertIsNone(PLACEHOLDERS.search(text), name)
         # No address or page stands in for one that does not exist.
@@ -150,13 +162,76 @@ class Package(unittest.TestCase):
         self.assertIn("\nTryExec=quarvel\n", autostart)
         self.assertIn("\nExec=quarvel --autostart\n", autostart)
         # KWin grants its window list to the program this entry names by its absolute path.
-        self.assertIn("\nExec=/usr/bin/quarvel\n", self.read("usr/share/applications/quarvel-kwin.desktop"))
+        kwin = self.read("usr/share/applications/quarvel-kwin.desktop")
+        self.assertIn("\nExec=/usr/bin/quarvel\n", kwin)
+        self.assertIn("\nX-KDE-Wayland-Interfaces=org_kde_plasma_window_management\n", kwin)
+        self.assertIn("\nNoDisplay=true\n", kwin)
         metainfo = glob.glob(self.path("usr/share/metainfo/*.metainfo.xml"))
         self.assertEqual(len(metainfo), 1)
         checked = run("appstreamcli", "validate", "--pedantic", "--no-net", "--explain",
                       metainfo[0])
         self.assertEqual(checked.returncode, 0, checked.stdout)
         self.assertNotRegex(checked.stdout, r"(?m)^[EW]: ", checked.stdout)
+
+    def test_the_gnome_shell_extension_is_the_one_for_debian_12(self):
+        folder = self.path("usr/share/gnome-shell/extensions", EXTENSION_UUID)
+        self.assertEqual(sorted(os.listdir(folder)), ["extension.js", "metadata.json"])
+        with open(os.path.join(folder, "metadata.json")) as f:
+            metadata = json.load(f)
+        # GNOME Shell loads an extension only from the folder its UUID names, and only for
+        # the versions it lists: Debian 12 has GNOME Shell 43.
+        self.assertEqual(metadata["uuid"], EXTENSION_UUID)
+        self.assertIn("43", metadata["shell-version"])
+        self.assertTrue(all(int(version) < 45 for version in metadata["shell-version"]),
+                        "the ES-module shape, which GNOME Shell 43 cannot load")
+        # The very files the GNOME tests run on GNOME Shell 43.
+        for name in ("extension.js", "metadata.json"):
+            self.assertTrue(filecmp.cmp(os.path.join(folder, name),
+                                        os.path.join(BUILT_EXTENSION, name), shallow=False),
+                            name)
+
+    def test_the_helpers_run_from_the_module_folder(self):
+        modules = self.path("usr/lib", run("dpkg-architecture", "-qDEB_HOST_MULTIARCH")
+                            .stdout.strip(), "quarvel")
+        helpers = ("quarvel-emubridge", "quarvel-kde-watchdog")
+        for helper in helpers:
+            self.assertTrue(os.access(os.path.join(modules, helper), os.X_OK), helper)
+        self.assertEqual([name for name in os.listdir(self.path("usr/bin"))
+                          if name in helpers], [], "helpers belong beside the modules")
+
+        # A bridge plug-in written against quarvel-dev's header alone, as a bridge writer
+        # would, answers through the packaged helper: three sessions.
+        work = os.path.join(self.root, "bridge")
+        os.makedirs(work, exist_ok=True)
+        source, plugin = os.path.join(work, "bridge.c"), os.path.join(work, "libemubridge.so")
+        with open(source, "w") as f:
+            f.write('#include <quarvel/emubridge.h>\n'
+                    'void EMUCALL(uint16_t* function, uint8_t* data, uint16_t* length,\n'
+                    '             uint16_t* rc) {\n'
+                    '  (void)data;\n'
+                    '  if (*function == EMUBRIDGE_QUERY_SESSIONS) *length = 3;\n'
+                    '  *rc = 0;\n'
+                    '}\n')
+        built = run("cc", "-std=c11", "-Wall", "-Werror", "-shared", "-fPIC",
+                    "-I", self.path("usr/include"), "-o", plugin, source)
+        self.assertEqual(built.returncode, 0, built.stderr)
+        # The count query: function 10, length 1, one byte of data.
+        call = struct.pack("<HHH", 10, 1, 1) + b"\0"
+        bridge = subprocess.run([os.path.join(modules, "quarvel-emubridge"), plugin],
+                                input=call, capture_output=True, timeout=harness.TIMEOUT)
+        ready, answer = bridge.stdout[:3], bridge.stdout[3:]
+        self.assertEqual(ready, b"\0\0\0", bridge.stdout)
+        # Answered, length 3, return code 0, and the byte of data back.
+        self.assertEqual(answer, struct.pack("<BHH", 0, 3, 0) + b"\0")
+
+        # The KDE watchdog, told of a component and then of quarvel's death, with no
+        # session bus to reach: it says so and fails (it loads and runs with Qt D-Bus).
+        watchdog = run(os.path.join(modules, "quarvel-kde-watchdog"), input="component Quarvel\n",
+                       env=dict(os.environ,
+                                DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(work, "none")),
+                       timeout=harness.TIMEOUT)
+        self.assertEqual(watchdog.returncode, 1, watchdog.stderr)
+        self.assertIn("the session bus is gone", watchdog.stderr)
 
     def test_metainfo_releases_are_the_changelog_entries(self):
         metainfo = self.read("usr/share/metainfo/org.quarvel.Quarvel.metainfo.xml")
@@ -185,8 +260,10 @@ class Package(unittest.TestCase):
             self.assertEqual((shown.returncode, shown.stderr), (0, ""), page)
         for topic in ("START LETTERS", "AUTOSTART", "--autostart", "Hidden=true",
                       "systemctl --user disable", "FILES", "SIGNALS", "ENVIRONMENT",
-                      "LockCommand", "ShutdownCommand", "PrinterCommand"):
-            self.assertIn(topic, pages["quarvel"].replace("\\-", "-"))
+                      "LockCommand", "ShutdownCommand", "PrinterCommand",
+                      "quarvel-kwin.desktop", "quarvel-kde-watchdog",
+                      "gnome-extensions enable " + EXTENSION_UUID):
+            self.assertIn(topic, pages["quarvel"].replace("\\-", "-").replace("\\%", ""))
 
         unit = self.read("usr/lib/systemd/user/quarvel.service")
         self.assertIn("\nDocumentation=man:quarvel(1)\n", unit)
