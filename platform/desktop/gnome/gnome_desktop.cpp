@@ -1,23 +1,12 @@
 #include "platform/desktop/gnome/gnome_desktop.h"
 
-#include <algorithm>
-#include <cstring>
 #include <optional>
 
+#include "platform/desktop/listed_windows.h"
 #include "platform/desktop/x11/window_title.h"
 #include "platform/pm/messages.h"
 
 namespace quarvel::platform::gnome {
-
-namespace {
-
-pm::ULONG StateFlags(const ShellWindow& window) {
-  if (window.minimized) return pm::SWP_MINIMIZE;
-  if (window.maximized) return pm::SWP_MAXIMIZE;
-  return pm::SWP_RESTORE;
-}
-
-}  // namespace
 
 pm::SWCNTRL MakeSwitchEntry(const ShellWindow& window) {
   pm::SWCNTRL entry{};
@@ -107,38 +96,16 @@ pm::ULONG GnomeDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferByte
     if (snapshot_.size() > pm::kMaxSwitchEntries) snapshot_.resize(pm::kMaxSwitchEntries);
     return static_cast<pm::ULONG>(snapshot_.size());
   }
-  if (bufferBytes < pm::SwitchBlockBytes(0)) return 0;
-  const pm::ULONG room =
-      std::min((bufferBytes - 4) / pm::ULONG{sizeof(pm::SWENTRY)}, pm::kMaxSwitchEntries);
-  pm::ULONG copied = 0;
-  for (const ShellWindow& window : snapshot_) {
-    if (copied == room) break;
-    pm::SWENTRY& out = block->aswentry[copied++];
-    out.hswitch = window.id;
-    out.swctl = MakeSwitchEntry(window);
-  }
-  block->cswentry = copied;
-  return copied;
+  return CopySwitchBlock(snapshot_, MakeSwitchEntry, block, bufferBytes);
 }
 
 void GnomeDesktop::ReadSwitchList(std::vector<pm::SWENTRY>& entries) {
   snapshot_ = Windows();
-  entries.clear();
-  for (const ShellWindow& window : snapshot_) {
-    pm::SWENTRY& entry = entries.emplace_back();
-    entry.hswitch = window.id;
-    entry.swctl = MakeSwitchEntry(window);
-  }
+  FillSwitchEntries(snapshot_, MakeSwitchEntry, entries);
 }
 
 bool GnomeDesktop::QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) {
-  if (swp == nullptr) return false;
-  std::memset(swp, 0, sizeof *swp);
-  const std::optional<ShellWindow> window = Find(hwnd);
-  if (!window) return false;
-  swp->hwnd = hwnd;
-  swp->fl = StateFlags(*window);
-  return true;
+  return FillWindowPos(hwnd, Find(hwnd), swp);
 }
 
 bool GnomeDesktop::SetWindowPos(pm::HWND hwnd, pm::HWND, pm::LONG, pm::LONG, pm::LONG, pm::LONG,

@@ -7,6 +7,7 @@
 
 #include "platform/desktop/kwin/plasma_window_list.h"
 #include "platform/desktop/kwin/script_window_list.h"
+#include "platform/desktop/listed_windows.h"
 #include "platform/desktop/x11/window_title.h"
 #include "platform/pm/messages.h"
 
@@ -124,41 +125,16 @@ pm::ULONG KWinDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes
     if (snapshot_.size() > pm::kMaxSwitchEntries) snapshot_.resize(pm::kMaxSwitchEntries);
     return static_cast<pm::ULONG>(snapshot_.size());
   }
-  if (bufferBytes < pm::SwitchBlockBytes(0)) return 0;
-  const pm::ULONG room =
-      std::min((bufferBytes - 4) / pm::ULONG{sizeof(pm::SWENTRY)}, pm::kMaxSwitchEntries);
-  pm::ULONG copied = 0;
-  for (const KWinWindow& window : snapshot_) {
-    if (copied == room) break;
-    pm::SWENTRY& out = block->aswentry[copied++];
-    out.hswitch = window.id;
-    out.swctl = MakeSwitchEntry(window);
-  }
-  block->cswentry = copied;
-  return copied;
+  return CopySwitchBlock(snapshot_, MakeSwitchEntry, block, bufferBytes);
 }
 
 void KWinDesktop::ReadSwitchList(std::vector<pm::SWENTRY>& entries) {
   snapshot_ = windows_->Snapshot();
-  entries.clear();
-  for (const KWinWindow& window : snapshot_)
-    entries.push_back({window.id, MakeSwitchEntry(window)});
+  FillSwitchEntries(snapshot_, MakeSwitchEntry, entries);
 }
 
 bool KWinDesktop::QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) {
-  if (swp == nullptr) return false;
-  std::memset(swp, 0, sizeof *swp);
-  const std::optional<KWinWindow> window = windows_->Find(hwnd);
-  if (!window) return false;
-  swp->hwnd = hwnd;
-  if (window->minimized) {
-    swp->fl = pm::SWP_MINIMIZE;
-  } else if (window->maximized) {
-    swp->fl = pm::SWP_MAXIMIZE;
-  } else {
-    swp->fl = pm::SWP_RESTORE;
-  }
-  return true;
+  return FillWindowPos(hwnd, windows_->Find(hwnd), swp);
 }
 
 bool KWinDesktop::SetWindowPos(pm::HWND hwnd, pm::HWND, pm::LONG, pm::LONG, pm::LONG, pm::LONG,
@@ -168,27 +144,11 @@ bool KWinDesktop::SetWindowPos(pm::HWND hwnd, pm::HWND, pm::LONG, pm::LONG, pm::
 }
 
 bool KWinDesktop::PostMsg(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM) {
-  if (msg != pm::WM_SYSCOMMAND) return false;
-  const std::optional<KWinWindow> window = windows_->Find(hwnd);
-  if (!window) return false;
-  switch (mp1) {
-    case pm::SC_MINIMIZE: return windows_->SetMinimized(hwnd, true);
-    case pm::SC_MAXIMIZE: return windows_->SetMaximized(hwnd, true);
-    case pm::SC_RESTORE:
-      if (window->minimized) windows_->SetMinimized(hwnd, false);
-      return windows_->SetMaximized(hwnd, false);
-    // Hiding another program's window has no counterpart here: a minimized window is
-    // already out of the way.
-    case pm::SC_HIDE: return true;
-    default: return false;
-  }
+  return PostSystemCommand(*windows_, hwnd, msg, mp1);
 }
 
 bool KWinDesktop::SwitchToProgram(pm::HSWITCH hswitch) {
-  const std::optional<KWinWindow> window = windows_->Find(hswitch);
-  if (!window) return false;
-  if (window->minimized) windows_->SetMinimized(hswitch, false);
-  return windows_->Activate(hswitch);
+  return ActivateListed(*windows_, hswitch);
 }
 
 }  // namespace quarvel::platform::kwin

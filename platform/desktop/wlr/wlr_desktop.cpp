@@ -1,8 +1,8 @@
 #include "platform/desktop/wlr/wlr_desktop.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "platform/desktop/listed_windows.h"
 #include "platform/desktop/x11/window_title.h"
 #include "platform/pm/messages.h"
 
@@ -16,12 +16,6 @@ pm::SWCNTRL MakeSwitchEntry(const Toplevel& window) {
   // Wayland titles are UTF-8 by definition.
   x11::CopyTitle(window.title, x11::TitleEncoding::Utf8, entry.szSwtitle, sizeof entry.szSwtitle);
   return entry;
-}
-
-pm::ULONG StateFlags(bool minimized, bool maximized) {
-  if (minimized) return pm::SWP_MINIMIZE;
-  if (maximized) return pm::SWP_MAXIMIZE;
-  return pm::SWP_RESTORE;
 }
 
 WlrDesktop::WlrDesktop(std::unique_ptr<ToplevelList> list) : list_(std::move(list)) {
@@ -61,35 +55,17 @@ pm::ULONG WlrDesktop::QuerySwitchList(pm::SWBLOCK* block, pm::ULONG bufferBytes)
     snapshot_ = list_->Snapshot();
     return static_cast<pm::ULONG>(std::min<std::size_t>(snapshot_.size(), pm::kMaxSwitchEntries));
   }
-  if (bufferBytes < pm::SwitchBlockBytes(0)) return 0;
-  const pm::ULONG room =
-      std::min((bufferBytes - 4) / pm::ULONG{sizeof(pm::SWENTRY)}, pm::kMaxSwitchEntries);
-  pm::ULONG copied = 0;
-  for (const Toplevel& window : snapshot_) {
-    if (copied == room) break;
-    pm::SWENTRY& out = block->aswentry[copied++];
-    out.hswitch = window.id;
-    out.swctl = MakeSwitchEntry(window);
-  }
-  block->cswentry = copied;
-  return copied;
+  return CopySwitchBlock(snapshot_, MakeSwitchEntry, block, bufferBytes);
 }
 
 void WlrDesktop::ReadSwitchList(std::vector<pm::SWENTRY>& entries) {
   list_->Dispatch();
   snapshot_ = list_->Snapshot();
-  entries.clear();
-  for (const Toplevel& window : snapshot_) entries.push_back({window.id, MakeSwitchEntry(window)});
+  FillSwitchEntries(snapshot_, MakeSwitchEntry, entries);
 }
 
 bool WlrDesktop::QueryWindowPos(pm::HWND hwnd, pm::SWP* swp) {
-  if (swp == nullptr) return false;
-  std::memset(swp, 0, sizeof *swp);
-  const std::optional<Toplevel> window = list_->Find(hwnd);
-  if (!window) return false;
-  swp->hwnd = hwnd;
-  swp->fl = StateFlags(window->minimized, window->maximized);
-  return true;
+  return FillWindowPos(hwnd, list_->Find(hwnd), swp);
 }
 
 bool WlrDesktop::SetWindowPos(pm::HWND hwnd, pm::HWND, pm::LONG, pm::LONG, pm::LONG, pm::LONG,
@@ -99,27 +75,9 @@ bool WlrDesktop::SetWindowPos(pm::HWND hwnd, pm::HWND, pm::LONG, pm::LONG, pm::L
 }
 
 bool WlrDesktop::PostMsg(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM) {
-  if (msg != pm::WM_SYSCOMMAND) return false;
-  const std::optional<Toplevel> window = list_->Find(hwnd);
-  if (!window) return false;
-  switch (mp1) {
-    case pm::SC_MINIMIZE: return list_->SetMinimized(hwnd, true);
-    case pm::SC_MAXIMIZE: return list_->SetMaximized(hwnd, true);
-    case pm::SC_RESTORE:
-      if (window->minimized) list_->SetMinimized(hwnd, false);
-      return list_->SetMaximized(hwnd, false);
-    // Hiding another program's window has no counterpart here: a minimized window is
-    // already out of the way.
-    case pm::SC_HIDE: return true;
-    default: return false;
-  }
+  return PostSystemCommand(*list_, hwnd, msg, mp1);
 }
 
-bool WlrDesktop::SwitchToProgram(pm::HSWITCH hswitch) {
-  const std::optional<Toplevel> window = list_->Find(hswitch);
-  if (!window) return false;
-  if (window->minimized) list_->SetMinimized(hswitch, false);
-  return list_->Activate(hswitch);
-}
+bool WlrDesktop::SwitchToProgram(pm::HSWITCH hswitch) { return ActivateListed(*list_, hswitch); }
 
 }  // namespace quarvel::platform::wlr

@@ -74,7 +74,5 @@ class WlrDesktop final : public WaylandDesktop {
 
 // The switch entry of a window: its number, visible, jumpable, the title cut to fit.
 pm::SWCNTRL MakeSwitchEntry(const Toplevel& window);
-// SWP_MINIMIZE, SWP_MAXIMIZE or SWP_RESTORE.
-pm::ULONG StateFlags(bool minimized, bool maximized);
 
 }  // namespace quarvel::platform::wlr
