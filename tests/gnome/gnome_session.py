@@ -14,7 +14,6 @@ is removed at the end (QV_KEEP_LOGS=1 keeps it).
 """
 
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -25,6 +24,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from processes import TIMEOUT, end_session, wait_for  # noqa: E402,F401
+from wayland_test_clients import bus_config, eventdemo_keys  # noqa: E402
 
 BIN = os.environ.get("QV_BIN", os.path.join(os.path.dirname(__file__), "../../build/default/bin"))
 EXTENSION = os.environ.get("QV_GNOME_EXTENSION", os.path.join(
@@ -34,22 +34,6 @@ UUID = os.path.basename(os.path.normpath(EXTENSION))
 # evdev codes
 CTRL, ALT, SHIFT, SUPER = 29, 56, 42, 125
 SENTINEL = 44  # z: bound by nothing
-
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=%s</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
-
-KEY_LINE = re.compile(rb"key key: (\d+), unicode: (\d+), state: (pressed|released)")
 
 
 class Window:
@@ -61,9 +45,7 @@ class Window:
 
     def keys(self):
         """(evdev code, character, pressed) of every key event received so far."""
-        with open(self.log, "rb") as f:
-            return [(int(code), int(unicode), state == b"pressed")
-                    for code, unicode, state in KEY_LINE.findall(f.read())]
+        return eventdemo_keys(self.log)
 
     def presses(self):
         return [code for code, _, pressed in self.keys() if pressed]
@@ -115,7 +97,7 @@ class GnomeSession:
         for socket, name in ((system_bus, "system-bus"), (self.session_bus, "session-bus")):
             config = os.path.join(self.tmp, name + ".conf")
             with open(config, "w") as f:
-                f.write(BUS_CONFIG % socket)
+                f.write(bus_config(socket))
             self._spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
                          "--nosyslog"], name)
         wait_for(lambda: os.path.exists(self.session_bus) and os.path.exists(system_bus),

@@ -21,7 +21,6 @@ is removed at the end (QV_KEEP_LOGS=1 keeps it).
 
 import json
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -38,6 +37,7 @@ from gi.repository import GLib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from processes import TIMEOUT, end_session, wait_for  # noqa: E402,F401
+from wayland_test_clients import bus_config, eventdemo_keys  # noqa: E402
 
 BIN = os.environ.get("QV_BIN", os.path.join(os.path.dirname(__file__), "../../build/default/bin"))
 
@@ -53,19 +53,6 @@ for _row, _first in (("qwertyuiop", 16), ("asdfghjkl", 30), ("zxcvbnm", 44)):
     for _i, _c in enumerate(_row):
         KEYS[_c] = _first + _i
 
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path={path}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
 
 # Reports what KWin knows of its windows, once, to the test's receiver.
 QUERY_SCRIPT = """
@@ -111,9 +98,8 @@ class Window:
 
     def keys(self):
         """(evdev code, "pressed" or "released") of every key received, in order."""
-        with open(self.log, errors="replace") as f:
-            return [(int(m.group(1)), m.group(2)) for m in
-                    re.finditer(r"key key: (\d+), unicode: \d+, state: (\w+)", f.read())]
+        return [(code, "pressed" if pressed else "released")
+                for code, _, pressed in eventdemo_keys(self.log)]
 
     def pressed(self):
         return [code for code, state in self.keys() if state == "pressed"]
@@ -162,7 +148,7 @@ class KWinSession:
                 f.write(text)
         bus_path = os.path.join(self.tmp, "bus")
         with open(os.path.join(self.tmp, "bus.conf"), "w") as f:
-            f.write(BUS_CONFIG.format(path=bus_path))
+            f.write(bus_config(bus_path))
 
         self.env = dict(os.environ)
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "QT_QPA_PLATFORM",
