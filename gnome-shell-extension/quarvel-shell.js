@@ -144,6 +144,7 @@ class QuarvelShell {
         this._trackerSignals = [];
         this._serial = 0;
         this._lastList = null;
+        this._lastText = null;  // this._lastList as JSON, what a new list is compared with
         this._changeSource = 0;
         this._nameId = 0;
         this._exported = null;
@@ -209,6 +210,7 @@ class QuarvelShell {
             this._exported = null;
         }
         this._lastList = null;
+        this._lastText = null;
     }
 
     // --- D-Bus --------------------------------------------------------------------------
@@ -446,9 +448,11 @@ class QuarvelShell {
             this._changeSource = 0;
         }
         const list = this._readWindows();
-        if (this._lastList !== null && JSON.stringify(list) === JSON.stringify(this._lastList))
+        const text = JSON.stringify(list);
+        if (this._lastList !== null && text === this._lastText)
             return;
         this._lastList = list;
+        this._lastText = text;
         this._serial = (this._serial + 1) >>> 0;
         const change = new GLib.Variant(`(u${QUARVEL_WINDOW_LIST})`, [this._serial, list]);
         for (const [name, client] of this._clients) {

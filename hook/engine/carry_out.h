@@ -16,4 +16,18 @@ namespace quarvel::engine {
 void CarryOut(const Decision& decision, EngineState& state, DesktopView& view,
               platform::Desktop& desktop, pm::HAB hab);
 
+// Decides with `decide(const EngineState&, DesktopView&)` over a fresh view of the installed
+// desktop, then carries the decision out. Returns 1 when the decision consumed the key.
+// The caller holds the engine lock.
+template <typename Decide>
+int DecideAndCarryOut(Decide decide) {
+  EngineState& engine = Engine();
+  platform::Desktop& desktop = ActiveDesktop();
+  DesktopView& view = EngineView();
+  view.Begin(desktop);
+  const Decision decision = decide(engine, view);
+  CarryOut(decision, engine, view, desktop, engine.registration.hab);
+  return decision.consumed ? 1 : 0;
+}
+
 }  // namespace quarvel::engine

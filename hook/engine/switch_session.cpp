@@ -8,19 +8,14 @@ namespace quarvel::engine {
 
 int SwitchSession(char* name, pm::ULONG message, pm::ULONG command, pm::BOOL skipMinimized,
                   pm::BOOL exact) {
-  EngineState& engine = Engine();
-  platform::Desktop& desktop = ActiveDesktop();
-  DesktopView& view = EngineView();
-  view.Begin(desktop);
   const std::size_t length = UpperNameLength(name);  // the caller's own buffer
-
-  NameEffects effects;
-  const Decision decision = SwitchDecision(
-      ChooseSwitchTarget(FoldedName(name, length), message, command, skipMinimized != 0,
-                         exact != 0, engine.definitions, view, effects),
-      effects);
-  CarryOut(decision, engine, view, desktop, engine.registration.hab);
-  return decision.consumed ? 1 : 0;
+  return DecideAndCarryOut([&](const EngineState& engine, DesktopView& view) {
+    NameEffects effects;
+    const SwitchTarget target =
+        ChooseSwitchTarget(FoldedName(name, length), message, command, skipMinimized != 0,
+                           exact != 0, engine.definitions, view, effects);
+    return SwitchDecision(target, effects);
+  });
 }
 
 }  // namespace quarvel::engine

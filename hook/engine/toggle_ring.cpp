@@ -4,22 +4,6 @@
 
 namespace quarvel::engine {
 
-namespace {
-
-// Decides over a fresh view of the installed desktop, then carries the decision out.
-template <typename Decide>
-int DecideAndCarryOut(Decide decide) {
-  EngineState& engine = Engine();
-  platform::Desktop& desktop = ActiveDesktop();
-  DesktopView& view = EngineView();
-  view.Begin(desktop);
-  const Decision decision = decide(engine, view);
-  CarryOut(decision, engine, view, desktop, engine.registration.hab);
-  return decision.consumed ? 1 : 0;
-}
-
-}  // namespace
-
 const char* RingReturnTitle() { return Engine().ringReturnTitle; }
 
 int ToggleRingPosition(pm::BOOL backward) {

@@ -65,10 +65,11 @@ std::vector<ShellWindow> GnomeDesktop::Windows() const {
 
 std::optional<ShellWindow> GnomeDesktop::Find(std::uint32_t id) const {
   if (id == 0) return std::nullopt;
-  for (ShellWindow& window : Windows()) {
-    if (window.id == id) return std::move(window);
+  {
+    const std::lock_guard lock(pressMutex_);
+    if (pressView_) return FindWindow(pressView_->windows, id);
   }
-  return std::nullopt;
+  return client_->Find(id);
 }
 
 pm::HWND GnomeDesktop::QueryActiveWindow() {

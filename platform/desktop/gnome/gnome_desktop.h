@@ -73,9 +73,10 @@ class GnomeDesktop final : public Desktop, public DesktopWatch {
   bool SwitchToProgram(pm::HSWITCH hswitch) override;
 
  private:
-  std::optional<ShellWindow> Find(std::uint32_t id) const;
   // The list the queries answer from: the press's, else the latest.
   std::vector<ShellWindow> Windows() const;
+  // A window of that list, found without copying the list.
+  std::optional<ShellWindow> Find(std::uint32_t id) const;
 
   std::shared_ptr<ShellClient> client_;
   int subscription_ = 0;

@@ -73,6 +73,13 @@ std::atomic<int> connectionCount{0};
 
 }  // namespace
 
+std::optional<ShellWindow> FindWindow(const std::vector<ShellWindow>& windows, std::uint32_t id) {
+  for (const ShellWindow& window : windows) {
+    if (window.id == id) return window;
+  }
+  return std::nullopt;
+}
+
 class ShellClient::Impl final : public ShellReceiverSink {
  public:
   explicit Impl(const QString& name)
@@ -181,6 +188,11 @@ class ShellClient::Impl final : public ShellReceiverSink {
   std::vector<ShellWindow> Windows() const {
     const std::lock_guard lock(mutex_);
     return windows_;
+  }
+
+  std::optional<ShellWindow> Find(std::uint32_t id) const {
+    const std::lock_guard lock(mutex_);
+    return FindWindow(windows_, id);
   }
 
   std::optional<PressView> TakePressView() {
@@ -325,6 +337,7 @@ ShellClient::~ShellClient() = default;
 bool ShellClient::Present() const { return impl_->Present(); }
 bool ShellClient::BusConnected() const { return impl_->BusConnected(); }
 std::vector<ShellWindow> ShellClient::Windows() const { return impl_->Windows(); }
+std::optional<ShellWindow> ShellClient::Find(std::uint32_t id) const { return impl_->Find(id); }
 std::optional<PressView> ShellClient::TakePressView() {
   return impl_->TakePressView();
 }

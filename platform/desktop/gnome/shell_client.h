@@ -37,6 +37,9 @@ struct ShellWindow {
   std::uint32_t stacking = 0;   // 0 is the bottom
 };
 
+// The window `id` of `windows`, or nothing.
+std::optional<ShellWindow> FindWindow(const std::vector<ShellWindow>& windows, std::uint32_t id);
+
 // Who holds an accelerator.
 enum class HolderKind {
   None,     // nobody: it can be grabbed
@@ -87,6 +90,8 @@ class ShellClient {
 
   // The window list as last received, in the order the windows were made.
   std::vector<ShellWindow> Windows() const;
+  // The window `id` of that list, looked up without copying the rest.
+  std::optional<ShellWindow> Find(std::uint32_t id) const;
   // The window list as it was when the last press arrived (the Shell sends it ahead of
   // the press), once: nothing until the next press. A press the Shell carried out at once
   // changes the list right after; its decision is taken on the list before it.
