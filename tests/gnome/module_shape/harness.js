@@ -80,6 +80,10 @@ client.signal_subscribe(NAME, IFACE, 'AcceleratorActivated', PATH, null,
     Gio.DBusSignalFlags.NONE, (c, sender, path, iface, signal, parameters) => {
         presses.push(parameters.deepUnpack());
     });
+// The subscription's match rule goes to the bus on its own; the bus handles a connection's
+// messages in order, so once it has answered this call it delivers the extension's signals.
+client.call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+    'GetId', null, null, Gio.DBusCallFlags.NONE, 5000, null);
 display.emit('accelerator-activated', action, null, 1234);
 spinUntil(() => presses.length === 1, 'the press');
 check(presses[0][0] === action && presses[0][1] === 1234 && presses[0][2] === 0 &&
