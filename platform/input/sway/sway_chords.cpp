@@ -6,18 +6,12 @@
 
 namespace quarvel::platform::input {
 
-namespace {
-
-constexpr std::uint32_t kKeycodeOffset = 8;  // XKB keycode = evdev code + 8
-
-}  // namespace
-
 std::optional<Chord> CodeChordOf(std::uint16_t keyCode) {
   const auto scanCode = static_cast<std::uint8_t>(keyCode >> 8);
-  const ScanKey* key = FindScanKey(scanCode);
-  if (key == nullptr) return std::nullopt;
+  const std::optional<std::uint32_t> keycode = EvdevKeycodeOf(scanCode);
+  if (!keycode) return std::nullopt;
   Chord chord;
-  chord.key = key->evdevCode + kKeycodeOffset;
+  chord.key = *keycode;
   if ((keyCode & 0x01) != 0) chord.modifiers |= kChordAlt;
   if ((keyCode & 0x02) != 0 && scanCode != kScanRightCtrl) chord.modifiers |= kChordCtrl;
   if ((keyCode & 0x04) != 0) chord.modifiers |= kChordShift;
