@@ -1,14 +1,13 @@
 #include "resident/session/gnome_backend.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <sstream>
 #include <thread>
 
 #include "platform/desktop/gnome/extension_status.h"
 #include "platform/desktop/gnome/gnome_desktop.h"
 #include "platform/desktop/sim_desktop.h"
 #include "platform/input/gnome/gnome_binder.h"
+#include "resident/session/backend_registry.h"
 
 namespace quarvel::resident {
 
@@ -85,12 +84,8 @@ class GnomeBackend final : public BindingSyncBackend {
 }  // namespace
 
 bool GnomeSession() {
-  const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-  std::istringstream names(desktops != nullptr ? desktops : "");
-  for (std::string name; std::getline(names, name, ':');) {
-    if (name == "GNOME" || name.rfind("GNOME-", 0) == 0) return true;
-  }
-  return false;
+  return CurrentDesktopIs(
+      [](const std::string& name) { return name == "GNOME" || name.rfind("GNOME-", 0) == 0; });
 }
 
 std::unique_ptr<DesktopBackend> OpenGnomeBackend(std::string* error) {

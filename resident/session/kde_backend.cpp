@@ -1,8 +1,6 @@
 #include "resident/session/kde_backend.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <sstream>
 #include <thread>
 
 #include "platform/desktop/kwin/kwin_desktop.h"
@@ -123,13 +121,8 @@ class KdeBackend final : public BindingSyncBackend {
 }  // namespace
 
 bool KdeSession() {
-  if (!EnvironmentSet("WAYLAND_DISPLAY")) return false;
-  const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-  std::istringstream names(desktops != nullptr ? desktops : "");
-  for (std::string name; std::getline(names, name, ':');) {
-    if (name == "KDE") return true;
-  }
-  return false;
+  return EnvironmentSet("WAYLAND_DISPLAY") &&
+         CurrentDesktopIs([](const std::string& name) { return name == "KDE"; });
 }
 
 std::unique_ptr<DesktopBackend> OpenKdeBackend(std::string* error) {
