@@ -1,7 +1,6 @@
 #include "resident/session/gnome_backend.h"
 
 #include <chrono>
-#include <thread>
 
 #include "platform/desktop/gnome/extension_status.h"
 #include "platform/desktop/gnome/gnome_desktop.h"
@@ -40,18 +39,17 @@ class GnomeBackend final : public BindingSyncBackend {
     platform::gnome::GnomeDesktop* desktop = Gnome(nullptr);
     if (desktop == nullptr) return;
     // A first show can take a while: the window is made then.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
+    RetryFor(std::chrono::seconds(5), [&] {
       desktop->Refresh();
       // Qt names the program's Wayland windows by its desktop file: quarvel.
       for (const platform::gnome::ShellWindow& window : desktop->Client()->Windows()) {
         if (window.title == title && window.wmClass == "quarvel") {
           desktop->Client()->Activate(window.id);
-          return;
+          return true;
         }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return false;
+    });
   }
 
  protected:
