@@ -38,7 +38,7 @@ constexpr ScanKey kScanKeys[] = {
 };
 // clang-format on
 
-constexpr std::uint8_t kKeycodeOffset = 8;  // X keycode = evdev code + 8
+constexpr std::uint8_t kKeycodeOffset = 8;  // keycode = evdev code + 8
 
 bool NameIs(const std::array<char, 4>& name, std::string_view wanted) {
   const std::size_t length = std::find(name.begin(), name.end(), '\0') - name.begin();
@@ -54,6 +54,12 @@ const ScanKey* FindScanKey(std::uint8_t scanCode) {
     if (key.scanCode == scanCode) return &key;
   }
   return nullptr;
+}
+
+std::optional<std::uint32_t> EvdevKeycodeOf(std::uint8_t scanCode) {
+  const ScanKey* key = FindScanKey(scanCode);
+  if (key == nullptr) return std::nullopt;
+  return std::uint32_t{key->evdevCode} + kKeycodeOffset;
 }
 
 ScanCodeMap::ScanCodeMap(const KeyNames* names) {

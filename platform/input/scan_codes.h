@@ -30,6 +30,10 @@ std::span<const ScanKey> ScanKeys();
 // The scan code's entry, or null when no key has it.
 const ScanKey* FindScanKey(std::uint8_t scanCode);
 
+// The keycode of the scan code's key in an evdev keymap (evdev code + 8), as the Wayland
+// desktops number keys; nothing when no key has the scan code.
+std::optional<std::uint32_t> EvdevKeycodeOf(std::uint8_t scanCode);
+
 // The XKB names of the server's keycodes: names[keycode], 4 characters, empty if unnamed.
 using KeyNames = std::array<std::array<char, 4>, 256>;
 

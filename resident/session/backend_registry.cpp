@@ -1,6 +1,7 @@
 #include "resident/session/backend_registry.h"
 
 #include <cstdlib>
+#include <sstream>
 #include <vector>
 
 #ifdef QUARVEL_HAVE_WLROOTS
@@ -49,6 +50,15 @@ std::span<const BackendEntry> WaylandBackends() {
 bool EnvironmentSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
+}
+
+bool CurrentDesktopIs(const std::function<bool(const std::string& name)>& wanted) {
+  const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+  std::istringstream names(desktops != nullptr ? desktops : "");
+  for (std::string name; std::getline(names, name, ':');) {
+    if (wanted(name)) return true;
+  }
+  return false;
 }
 
 }  // namespace quarvel::resident

@@ -2,6 +2,7 @@
 // desktop_backend.h for how to add one).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -32,5 +33,9 @@ std::unique_ptr<DesktopBackend> OpenX11Backend(std::string* error);
 
 // True when the variable is set and not empty.
 bool EnvironmentSet(const char* name);
+
+// Whether one of the desktop names $XDG_CURRENT_DESKTOP lists (separated by colons) is
+// one `wanted` takes.
+bool CurrentDesktopIs(const std::function<bool(const std::string& name)>& wanted);
 
 }  // namespace quarvel::resident

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "platform/input/binding_sync/binding_sync_capture.h"
 #include "resident/session/desktop_backend.h"
 
@@ -19,6 +21,15 @@ std::unique_ptr<platform::input::KeyCapture> BindingSyncBackend::StartCapture(
   options.report = host.report;
   options.hab = host.hab;
   return platform::input::BindingSyncCapture::Start(MakeBinder(), std::move(options), error);
+}
+
+void BindingSyncBackend::RetryFor(std::chrono::milliseconds limit,
+                                  const std::function<bool()>& attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (attempt()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 }  // namespace quarvel::resident

@@ -75,6 +75,10 @@ class BindingSyncBackend : public DesktopBackend {
   // cannot be followed.
   virtual platform::DesktopWatch* Watch(std::string* error) = 0;
   virtual std::unique_ptr<platform::input::Binder> MakeBinder() = 0;
+
+  // For ActivateOwnWindow: runs `attempt` every 20 ms until it returns true (it found the
+  // window and activated it) or `limit` has passed.
+  static void RetryFor(std::chrono::milliseconds limit, const std::function<bool()>& attempt);
 };
 
 }  // namespace quarvel::resident

@@ -1,14 +1,12 @@
 #include "resident/session/gnome_backend.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <sstream>
-#include <thread>
 
 #include "platform/desktop/gnome/extension_status.h"
 #include "platform/desktop/gnome/gnome_desktop.h"
 #include "platform/desktop/sim_desktop.h"
 #include "platform/input/gnome/gnome_binder.h"
+#include "resident/session/backend_registry.h"
 
 namespace quarvel::resident {
 
@@ -41,18 +39,17 @@ class GnomeBackend final : public BindingSyncBackend {
     platform::gnome::GnomeDesktop* desktop = Gnome(nullptr);
     if (desktop == nullptr) return;
     // A first show can take a while: the window is made then.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
+    RetryFor(std::chrono::seconds(5), [&] {
       desktop->Refresh();
       // Qt names the program's Wayland windows by its desktop file: quarvel.
       for (const platform::gnome::ShellWindow& window : desktop->Client()->Windows()) {
         if (window.title == title && window.wmClass == "quarvel") {
           desktop->Client()->Activate(window.id);
-          return;
+          return true;
         }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return false;
+    });
   }
 
  protected:
@@ -85,12 +82,8 @@ class GnomeBackend final : public BindingSyncBackend {
 }  // namespace
 
 bool GnomeSession() {
-  const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-  std::istringstream names(desktops != nullptr ? desktops : "");
-  for (std::string name; std::getline(names, name, ':');) {
-    if (name == "GNOME" || name.rfind("GNOME-", 0) == 0) return true;
-  }
-  return false;
+  return CurrentDesktopIs(
+      [](const std::string& name) { return name == "GNOME" || name.rfind("GNOME-", 0) == 0; });
 }
 
 std::unique_ptr<DesktopBackend> OpenGnomeBackend(std::string* error) {

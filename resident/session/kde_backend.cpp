@@ -1,9 +1,6 @@
 #include "resident/session/kde_backend.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <sstream>
-#include <thread>
 
 #include "platform/desktop/kwin/kwin_desktop.h"
 #include "platform/desktop/kwin/kwin_watch.h"
@@ -61,17 +58,16 @@ class KdeBackend final : public BindingSyncBackend {
 
   void ActivateOwnWindow(const std::string& title) override {
     KWinDesktop& desktop = Windows();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < deadline) {
+    RetryFor(std::chrono::seconds(2), [&] {
       desktop.Sync();
       for (const platform::kwin::KWinWindow& window : desktop.Windows().Snapshot()) {
         if (window.title == title && window.appId == "quarvel") {
           desktop.SwitchToProgram(window.id);
-          return;
+          return true;
         }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return false;
+    });
   }
 
  protected:
@@ -123,13 +119,8 @@ class KdeBackend final : public BindingSyncBackend {
 }  // namespace
 
 bool KdeSession() {
-  if (!EnvironmentSet("WAYLAND_DISPLAY")) return false;
-  const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-  std::istringstream names(desktops != nullptr ? desktops : "");
-  for (std::string name; std::getline(names, name, ':');) {
-    if (name == "KDE") return true;
-  }
-  return false;
+  return EnvironmentSet("WAYLAND_DISPLAY") &&
+         CurrentDesktopIs([](const std::string& name) { return name == "KDE"; });
 }
 
 std::unique_ptr<DesktopBackend> OpenKdeBackend(std::string* error) {

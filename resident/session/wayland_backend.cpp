@@ -1,7 +1,6 @@
 #include "resident/session/wayland_backend.h"
 
 #include <chrono>
-#include <thread>
 
 #include "platform/desktop/wlr/sway_desktop.h"
 #include "platform/desktop/wlr/wayland_watch.h"
@@ -60,17 +59,16 @@ class WaylandBackend final : public BindingSyncBackend {
   }
 
   void ActivateOwnWindow(const std::string& title) override {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < deadline) {
+    RetryFor(std::chrono::seconds(2), [&] {
       desktop_->List().Sync();
       for (const platform::wlr::Toplevel& window : desktop_->List().Snapshot()) {
         if (window.title == title && window.appId == "quarvel") {
           desktop_->SwitchToProgram(window.id);
-          return;
+          return true;
         }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return false;
+    });
   }
 
  protected:

@@ -23,14 +23,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The WM_CHAR message of a key table combination (scan code << 8 | Alt 1, Ctrl 2, Shift 4).
+// The WM_CHAR message of a key table combination (scan code << 8 | Alt 1, Ctrl 2, Shift 4):
+// that of its press on X, with the modifiers held before the key went down.
 pm::QMSG MessageOf(std::uint16_t keyCode) {
   const ModifierMasks masks;
   KeyEvent event;
   event.scanCode = static_cast<std::uint8_t>(keyCode >> 8);
-  if ((keyCode & 0x01) != 0) event.state |= masks.alt;
-  if ((keyCode & 0x02) != 0) event.state |= masks.control;
-  if ((keyCode & 0x04) != 0) event.state |= masks.shift;
+  event.state = GrabModifiers(event.scanCode, keyCode & 0x07, masks);
   return MakeKeyMessage(event, masks);
 }
 

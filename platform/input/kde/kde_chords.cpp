@@ -13,8 +13,6 @@ namespace quarvel::platform::input {
 
 namespace {
 
-constexpr xkb_keycode_t kKeycodeOffset = 8;  // XKB keycode = evdev code + 8
-
 constexpr int kShift = Qt::ShiftModifier;
 constexpr int kCtrl = Qt::ControlModifier;
 constexpr int kAlt = Qt::AltModifier;
@@ -241,9 +239,10 @@ KdeChords::KdeChords(std::unique_ptr<Keymap> keymap) : keymap_(std::move(keymap)
 KdeChords::~KdeChords() = default;
 
 KdeChords::Resolved KdeChords::Resolve(std::uint16_t keyCode) const {
-  const ScanKey* key = FindScanKey(static_cast<std::uint8_t>(keyCode >> 8));
-  if (key == nullptr) return {};
-  const xkb_keycode_t code = key->evdevCode + kKeycodeOffset;
+  const std::optional<std::uint32_t> keycode =
+      EvdevKeycodeOf(static_cast<std::uint8_t>(keyCode >> 8));
+  if (!keycode) return {};
+  const xkb_keycode_t code = *keycode;
   const Keymap& map = *keymap_;
   int modifiers = 0;
   xkb_mod_mask_t depressed = 0;

@@ -2,22 +2,18 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <array>
+
 #include "platform/input/scan_codes.h"
 
 namespace quarvel::platform::input {
 
-namespace {
-
-constexpr std::uint32_t kKeycodeOffset = 8;  // XKB keycode = evdev code + 8
-
-}  // namespace
-
 std::optional<Chord> CodeChordOf(std::uint16_t keyCode) {
   const auto scanCode = static_cast<std::uint8_t>(keyCode >> 8);
-  const ScanKey* key = FindScanKey(scanCode);
-  if (key == nullptr) return std::nullopt;
+  const std::optional<std::uint32_t> keycode = EvdevKeycodeOf(scanCode);
+  if (!keycode) return std::nullopt;
   Chord chord;
-  chord.key = key->evdevCode + kKeycodeOffset;
+  chord.key = *keycode;
   if ((keyCode & 0x01) != 0) chord.modifiers |= kChordAlt;
   if ((keyCode & 0x02) != 0 && scanCode != kScanRightCtrl) chord.modifiers |= kChordCtrl;
   if ((keyCode & 0x04) != 0) chord.modifiers |= kChordShift;
@@ -35,8 +31,13 @@ std::string BindcodeName(std::uint16_t keyCode) {
 }
 
 struct UserChords::Keymap {
+  struct Modifier {
+    std::uint32_t bit;      // as a chord names it
+    xkb_mod_index_t index;  // in the keymap; XKB_MOD_INVALID when it lacks the modifier
+  };
   xkb_context* context = nullptr;
   xkb_keymap* keymap = nullptr;
+  std::array<Modifier, 3> modifiers{};
   ~Keymap() {
     if (keymap != nullptr) xkb_keymap_unref(keymap);
     if (context != nullptr) xkb_context_unref(context);
@@ -54,6 +55,12 @@ std::unique_ptr<UserChords> UserChords::Create(UserBindings bindings) {
                              name(layout.variant), name(layout.options)};
   keymap->keymap = xkb_keymap_new_from_names(keymap->context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
   if (keymap->keymap == nullptr) return nullptr;
+  auto modifier = [&keymap](std::uint32_t bit, const char* modName) {
+    return Keymap::Modifier{bit, xkb_keymap_mod_get_index(keymap->keymap, modName)};
+  };
+  keymap->modifiers = {modifier(kChordShift, XKB_MOD_NAME_SHIFT),
+                       modifier(kChordCtrl, XKB_MOD_NAME_CTRL),
+                       modifier(kChordAlt, XKB_MOD_NAME_ALT)};
   return std::unique_ptr<UserChords>(new UserChords(std::move(bindings), std::move(keymap)));
 }
 
@@ -82,18 +89,14 @@ bool UserChords::Takes(std::uint16_t keyCode) const {
     xkb_state* state = xkb_state_new(keymap);
     if (state == nullptr) continue;
     xkb_mod_mask_t mask = 0;
-    const std::pair<std::uint32_t, const char*> kMods[] = {
-        {kChordShift, XKB_MOD_NAME_SHIFT}, {kChordCtrl, XKB_MOD_NAME_CTRL}, {kChordAlt, XKB_MOD_NAME_ALT}};
-    for (const auto& [bit, modName] : kMods) {
-      const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, modName);
+    for (const auto& [bit, index] : keymap_->modifiers) {
       if ((chord->modifiers & bit) != 0 && index != XKB_MOD_INVALID) mask |= 1u << index;
     }
     xkb_state_update_mask(state, mask, 0, 0, 0, 0, group);
     const xkb_mod_mask_t consumed =
         xkb_state_key_get_consumed_mods2(state, keycode, XKB_CONSUMED_MODE_XKB);
     std::uint32_t left = chord->modifiers;
-    for (const auto& [bit, modName] : kMods) {
-      const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, modName);
+    for (const auto& [bit, index] : keymap_->modifiers) {
       if (index != XKB_MOD_INVALID && (consumed & (1u << index)) != 0) left &= ~bit;
     }
     const int translated = xkb_state_key_get_syms(state, keycode, &syms);
