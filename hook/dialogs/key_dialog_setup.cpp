@@ -115,15 +115,7 @@ pm::MRESULT SetUpKeyDialog(pm::HWND dialog) {
   state->exactFlag = nullptr;
   state->ringEntry = nullptr;
 
-  const engine::DefinitionSet& live = Live();
-  state->savedDefs = live.defs;
-  state->savedSessname = live.sessname;
-  state->savedSessflag = live.sessflag;
-  state->savedExacflag = live.exacflag;
-  state->savedTogname = live.togname;
-  state->savedSkipflag = live.skipflag;
-  state->savedLoopflag = live.loopflag;
-  state->savedSkiphide = live.skiphide;
+  state->saved = Live();
 
   FillKeyList(dialog, *state);
   FillFunctionList(dialog, *state);
