@@ -1,6 +1,5 @@
 #include "resident/define_keys.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,10 +85,9 @@ void TellNotSaved(const std::string& reason) {
   const ResidentState& state = Resident();
   const std::string file =
       platform::MapDrivePath(engine::DefinitionProfilePath()).value_or(engine::DefinitionProfilePath());
-  char format[kTextBytes] = "The key definitions could not be saved in %s: %s.";
-  platform::WinLoadString(state.hab, state.resources, kSaveFailedString, sizeof format, format);
-  if (format[0] == '\0') std::strcpy(format, "The key definitions could not be saved in %s: %s.");
-  const std::string text = SaveFailedText(format, file, reason);
+  const std::string format =
+      Loaded(kSaveFailedString, "The key definitions could not be saved in %s: %s.");
+  const std::string text = SaveFailedText(format.c_str(), file, reason);
   WinMessageBox(pm::HWND_DESKTOP, state.frame, text.c_str(), state.caption, 0, pm::MB_OK | pm::MB_ERROR);
 }
 
