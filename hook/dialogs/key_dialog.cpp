@@ -132,8 +132,8 @@ void CloseWithOk(pm::HWND dialog, KeyDialogState& state) {
   if (const std::string clashing = RingDuplicates(Live().togname); !clashing.empty()) {
     LoadDialogString(text::kCaption, state.caption);
     LoadDialogString(text::kDuplicateRingName, state.work);
-    ShowDialogMessage(dialog, WithNames(state.work, clashing).c_str(), state.caption,
-                      pm::MB_OK | pm::MB_ICONHAND);
+    ShowDialogMessage(dialog, platform::FillFirst(state.work, "%s", clashing).c_str(),
+                      state.caption, pm::MB_OK | pm::MB_ICONHAND);
     if (removed) {
       // The list still shows the removed entry: show the ring as it is now.
       state.ringEntry = nullptr;
