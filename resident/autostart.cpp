@@ -1,8 +1,5 @@
 #include "resident/autostart.h"
 
-#include <unistd.h>
-
-#include <optional>
 #include <string>
 
 #include "hook/engine/definition_profile.h"
@@ -15,8 +12,7 @@ bool HaveDefinitions() {
   const std::string path = engine::DefinitionProfilePath();
   pm::ULONG length = 0;
   // Opening a profile that is not there would make it: look first.
-  const std::optional<std::string> file = platform::ProfileFileOf(path.c_str());
-  if (file && ::access(file->c_str(), F_OK) == 0) {
+  if (platform::ProfileFileExists(path)) {
     const pm::HINI hini = platform::PrfOpenProfile(0, path.c_str());
     if (hini != platform::HINI_PROFILE) {
       const bool found =

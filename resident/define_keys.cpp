@@ -1,6 +1,5 @@
 #include "resident/define_keys.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,13 +53,6 @@ std::string NameOf(const engine::MergeConflict& conflict) {
   return {};
 }
 
-// `text` with its first "%s" (or "%u") replaced by `value`; a text of the resource module
-// is never a printf format.
-std::string Filled(std::string text, const char* mark, const std::string& value) {
-  if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
-  return text;
-}
-
 void TellKeptYours(const std::vector<engine::MergeConflict>& conflicts) {
   std::string names;
   for (std::size_t i = 0; i < conflicts.size() && i < kMostNamed; ++i) {
@@ -68,15 +60,15 @@ void TellKeptYours(const std::vector<engine::MergeConflict>& conflicts) {
     names += NameOf(conflicts[i]);
   }
   if (conflicts.size() > kMostNamed) {
-    names += " " + Filled(Loaded(kMoreString, "and %u more"), "%u",
-                          std::to_string(conflicts.size() - kMostNamed));
+    names += " " + platform::FillFirst(Loaded(kMoreString, "and %u more"), "%u",
+                                       std::to_string(conflicts.size() - kMostNamed));
   }
-  const std::string text =
-      Filled(Loaded(kKeptYoursString,
-                    "The key definitions were saved, with the changes another program made "
-                    "meanwhile. Where it changed the same definitions as you, your choices were "
-                    "kept: %s."),
-             "%s", names);
+  const std::string text = platform::FillFirst(
+      Loaded(kKeptYoursString,
+             "The key definitions were saved, with the changes another program made "
+             "meanwhile. Where it changed the same definitions as you, your choices were "
+             "kept: %s."),
+      "%s", names);
   const ResidentState& state = Resident();
   WinMessageBox(pm::HWND_DESKTOP, state.frame, text.c_str(), state.caption, 0,
                 pm::MB_OK | pm::MB_WARNING);
@@ -86,10 +78,9 @@ void TellNotSaved(const std::string& reason) {
   const ResidentState& state = Resident();
   const std::string file =
       platform::MapDrivePath(engine::DefinitionProfilePath()).value_or(engine::DefinitionProfilePath());
-  char format[kTextBytes] = "The key definitions could not be saved in %s: %s.";
-  platform::WinLoadString(state.hab, state.resources, kSaveFailedString, sizeof format, format);
-  if (format[0] == '\0') std::strcpy(format, "The key definitions could not be saved in %s: %s.");
-  const std::string text = SaveFailedText(format, file, reason);
+  const std::string format =
+      Loaded(kSaveFailedString, "The key definitions could not be saved in %s: %s.");
+  const std::string text = SaveFailedText(format.c_str(), file, reason);
   WinMessageBox(pm::HWND_DESKTOP, state.frame, text.c_str(), state.caption, 0, pm::MB_OK | pm::MB_ERROR);
 }
 

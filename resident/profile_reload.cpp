@@ -123,6 +123,11 @@ void ProfileReload::ResumeAfterSave(bool saved, const engine::DefinitionSet& bas
   watcher_.Resume();
 }
 
+void ProfileReload::Remember(const std::string& bytes) {
+  known_ = bytes;
+  knownProblem_.reset();
+}
+
 ProfileReload::Outcome ProfileReload::Settle() {
   quiet_.start();
   return last_ = Outcome::kSettling;
@@ -138,9 +143,7 @@ void ProfileReload::Take(const DefinitionSet& read, const std::string& bytes) {
   } else {
     engine::PutInForce(read);
   }
-  known_ = bytes;
-  knowsContent_ = true;
-  knownProblem_.reset();
+  Remember(bytes);
   last_ = Outcome::kTaken;
   if (taken_) taken_();
 }
@@ -149,13 +152,11 @@ ProfileReload::Outcome ProfileReload::Refuse(const ProfileRefusal& refusal,
                                              const std::string* bytes) {
   quiet_.stop();
   if (bytes != nullptr) {
-    known_ = *bytes;
-    knowsContent_ = true;
-    knownProblem_.reset();
+    Remember(*bytes);
   } else {
     // Told once, until the file changes.
     if (knownProblem_ == refusal.reason) return last_ = Outcome::kUnchanged;
-    knowsContent_ = false;
+    known_.reset();
     knownProblem_ = refusal.reason;
   }
   refused_(refusal);
@@ -172,7 +173,7 @@ ProfileReload::Outcome ProfileReload::Check() {
   switch (content.status) {
     case profile::ReadStatus::kMissing:
       quiet_.stop();
-      knowsContent_ = false;
+      known_.reset();
       knownProblem_.reset();
       return last_ = Outcome::kMissing;
     case profile::ReadStatus::kFailed:
@@ -183,7 +184,7 @@ ProfileReload::Outcome ProfileReload::Check() {
                     nullptr);
     case profile::ReadStatus::kRead: break;
   }
-  if (knowsContent_ && content.bytes == known_) {
+  if (known_ == content.bytes) {
     quiet_.stop();
     return last_ = Outcome::kUnchanged;
   }
@@ -199,9 +200,7 @@ ProfileReload::Outcome ProfileReload::Check() {
   if (!quiet) return Settle();
   if (assessment.kind == Assessment::kNoDefinitions) {
     quiet_.stop();
-    known_ = content.bytes;
-    knowsContent_ = true;
-    knownProblem_.reset();
+    Remember(content.bytes);
     return last_ = Outcome::kMissing;
   }
   return Refuse(assessment.refusal, &content.bytes);

@@ -78,12 +78,13 @@ class ProfileReload {
   void Take(const engine::DefinitionSet& read, const std::string& bytes);
   // `bytes`: the content refused; null for a file that could not be read at all.
   Outcome Refuse(const ProfileRefusal& refusal, const std::string* bytes);
+  // `bytes` is the content last taken or refused: the same content is not looked at again.
+  void Remember(const std::string& bytes);
 
   std::string path_;
   std::function<void(const ProfileRefusal&)> refused_;
   std::function<void()> taken_;
-  std::string known_;  // the content last taken or refused
-  bool knowsContent_ = false;
+  std::optional<std::string> known_;         // the content last taken or refused
   std::optional<std::string> knownProblem_;  // the last refusal of a file not read
   Outcome last_ = Outcome::kUnchanged;
   int checks_ = 0;

@@ -1,7 +1,5 @@
 #include "setup/profile_io.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -71,8 +69,8 @@ int ReadProfile(SetupContext& context, const std::string& path) {
   // A missing profile reads as one without definitions, from the system-wide profiles as
   // below; opening it would make the file and its folders, and a run that only lists must
   // leave nothing behind.
-  pm::HINI hini = ProfileExists(path) ? platform::PrfOpenProfile(0, path.c_str())
-                                      : platform::HINI_PROFILE;
+  pm::HINI hini = platform::ProfileFileExists(path) ? platform::PrfOpenProfile(0, path.c_str())
+                                                    : platform::HINI_PROFILE;
   bool complete = true;
 
   if (!ReadItem(hini, item::kDefs, set.defs)) {
@@ -102,11 +100,6 @@ bool WriteProfile(SetupContext& context, const std::string& path) {
   const bool written = engine::WriteDefinitionProfile(context.definitions, 0, path) == 0;
   if (!written) Say(context, "Error: cannot write the profile %s\n", ProfileName(path).c_str());
   return written;
-}
-
-bool ProfileExists(const std::string& path) {
-  const std::optional<std::string> file = platform::ProfileFileOf(path.c_str());
-  return file && ::access(file->c_str(), F_OK) == 0;
 }
 
 std::string ProfileName(const std::string& path) {

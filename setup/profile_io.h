@@ -18,9 +18,6 @@ int ReadProfile(SetupContext& context, const std::string& path);
 // false, having printed an error line naming the path, when the profile could not be written.
 bool WriteProfile(SetupContext& context, const std::string& path);
 
-// Whether the profile's file (links followed) is there.
-bool ProfileExists(const std::string& path);
-
 // `path` as messages name it: as given, and the real file in parentheses when that differs.
 std::string ProfileName(const std::string& path);
 

@@ -78,18 +78,25 @@ Transfer Send(int fd, const std::uint8_t* bytes, std::size_t size, Clock::time_p
   return Transfer::kDone;
 }
 
-// How the helper `pid` ended, waiting a moment for it; it is killed when it has not.
-std::string HowItEnded(pid_t pid) {
-  const Clock::time_point deadline = Clock::now() + kReapWait;
-  int status = 0;
+// Reaps the helper `pid`, giving it `grace` to end; one that has not ended by then is
+// killed. True when it ended by itself, `status` saying how.
+bool ReapWithin(pid_t pid, std::chrono::milliseconds grace, int& status) {
+  const Clock::time_point deadline = Clock::now() + grace;
   while (::waitpid(pid, &status, WNOHANG) == 0) {
     if (Clock::now() >= deadline) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
-      return "stopped answering";
+      return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  return true;
+}
+
+// How the helper `pid` ended, waiting a moment for it; it is killed when it has not.
+std::string HowItEnded(pid_t pid) {
+  int status = 0;
+  if (!ReapWithin(pid, kReapWait, status)) return "stopped answering";
   if (WIFSIGNALED(status)) {
     return "crashed (signal " + std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status)) + ")";
   }
@@ -207,15 +214,8 @@ void EmuBridgeClient::End() {
   }
   // Reaped apart, so that no one waits for it (the dialog holds the engine lock now).
   std::thread([pid] {
-    const Clock::time_point deadline = Clock::now() + kEndGrace;
-    while (::waitpid(pid, nullptr, WNOHANG) == 0) {
-      if (Clock::now() >= deadline) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    int status = 0;
+    ReapWithin(pid, kEndGrace, status);
   }).detach();
 }
 

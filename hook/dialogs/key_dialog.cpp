@@ -32,20 +32,8 @@ engine::DefinitionSet& OpenedWith() {
   return set;
 }
 
-void KeepOpenedWith(const KeyDialogState& state) {
-  engine::DefinitionSet& set = OpenedWith();
-  set.defs = state.savedDefs;
-  set.sessname = state.savedSessname;
-  set.sessflag = state.savedSessflag;
-  set.exacflag = state.savedExacflag;
-  set.togname = state.savedTogname;
-  set.skipflag = state.savedSkipflag;
-  set.loopflag = state.savedLoopflag;
-  set.skiphide = state.savedSkiphide;
-}
-
 void EndDialog(pm::HWND dialog, KeyDialogState* state, pm::ULONG result) {
-  if (result == pm::kTrue) KeepOpenedWith(*state);
+  if (result == pm::kTrue) OpenedWith() = state->saved;
   WinSetWindowPtr(dialog, 0, nullptr);
   delete state;
   FreeEmuBridge();
@@ -53,15 +41,7 @@ void EndDialog(pm::HWND dialog, KeyDialogState* state, pm::ULONG result) {
 }
 
 void PutSavedCopyBack(const KeyDialogState& state) {
-  engine::DefinitionSet& live = Live();
-  live.defs = state.savedDefs;
-  live.sessname = state.savedSessname;
-  live.sessflag = state.savedSessflag;
-  live.exacflag = state.savedExacflag;
-  live.togname = state.savedTogname;
-  live.skipflag = state.savedSkipflag;
-  live.loopflag = state.savedLoopflag;
-  live.skiphide = state.savedSkiphide;
+  Live() = state.saved;
   engine::NotifyDefinitionsChanged();
 }
 
@@ -152,8 +132,8 @@ void CloseWithOk(pm::HWND dialog, KeyDialogState& state) {
   if (const std::string clashing = RingDuplicates(Live().togname); !clashing.empty()) {
     LoadDialogString(text::kCaption, state.caption);
     LoadDialogString(text::kDuplicateRingName, state.work);
-    ShowDialogMessage(dialog, WithNames(state.work, clashing).c_str(), state.caption,
-                      pm::MB_OK | pm::MB_ICONHAND);
+    ShowDialogMessage(dialog, platform::FillFirst(state.work, "%s", clashing).c_str(),
+                      state.caption, pm::MB_OK | pm::MB_ICONHAND);
     if (removed) {
       // The list still shows the removed entry: show the ring as it is now.
       state.ringEntry = nullptr;

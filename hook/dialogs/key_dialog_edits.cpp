@@ -111,13 +111,13 @@ void OptionChanged(pm::HWND dialog, KeyDialogState& state, pm::ULONG box) {
   engine::DefinitionSet& live = Live();
   const std::uint32_t value = Checked(dialog, box) ? 1 : 0;
   std::uint32_t* option = &live.skipflag;
-  std::uint32_t saved = state.savedSkipflag;
+  std::uint32_t saved = state.saved.skipflag;
   if (box == control::kLoop) {
     option = &live.loopflag;
-    saved = state.savedLoopflag;
+    saved = state.saved.loopflag;
   } else if (box == control::kSkipHidden) {
     option = &live.skiphide;
-    saved = state.savedSkiphide;
+    saved = state.saved.skiphide;
   }
   *option = value;
   // Against the value at the start: a box set back changes nothing further.

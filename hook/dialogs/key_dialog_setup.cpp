@@ -8,6 +8,7 @@
 #include "hook/dialogs/icon_button.h"
 #include "hook/dialogs/key_dialog_parts.h"
 #include "hook/dialogs/key_marks.h"
+#include "platform/system/modules.h"
 #include "platform/win/dialog_controls.h"
 #include "platform/win/dialog_window.h"
 #include "platform/win/frame_window.h"
@@ -32,14 +33,6 @@ pm::MPARAM TextParam(const char* text) { return reinterpret_cast<pm::MPARAM>(tex
 
 void Append(pm::HWND dialog, pm::ULONG list, const char* text) {
   WinSendDlgItemMsg(dialog, list, pm::LM_INSERTITEM, pm::LIT_END, TextParam(text));
-}
-
-// The text with its first "%u" replaced by `number`; texts from the resource module are
-// never used as printf formats.
-std::string WithNumber(const char* text, unsigned number) {
-  std::string out = text;
-  if (const std::size_t at = out.find("%u"); at != std::string::npos) out.replace(at, 2, std::to_string(number));
-  return out;
 }
 
 // Gives up a dialog that cannot work: its state block or a control is missing.
@@ -93,7 +86,7 @@ pm::MRESULT SetUpKeyDialog(pm::HWND dialog) {
       char format[kNameBytes] = "The key definitions cannot be shown: control %u is missing.";
       LoadDialogString(text::kCaption, caption);
       LoadDialogString(text::kMissingControl, format);
-      const std::string message = WithNumber(format, static_cast<unsigned>(id));
+      const std::string message = platform::FillFirst(format, "%u", std::to_string(id));
       ShowDialogMessage(dialog, message.c_str(), caption, pm::MB_OK | pm::MB_ERROR);
       return GiveUp(dialog);
     }
@@ -115,15 +108,7 @@ pm::MRESULT SetUpKeyDialog(pm::HWND dialog) {
   state->exactFlag = nullptr;
   state->ringEntry = nullptr;
 
-  const engine::DefinitionSet& live = Live();
-  state->savedDefs = live.defs;
-  state->savedSessname = live.sessname;
-  state->savedSessflag = live.sessflag;
-  state->savedExacflag = live.exacflag;
-  state->savedTogname = live.togname;
-  state->savedSkipflag = live.skipflag;
-  state->savedLoopflag = live.loopflag;
-  state->savedSkiphide = live.skiphide;
+  state->saved = Live();
 
   FillKeyList(dialog, *state);
   FillFunctionList(dialog, *state);

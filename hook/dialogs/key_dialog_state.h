@@ -57,14 +57,7 @@ struct KeyDialogState {
   std::uint16_t* exactFlag;
   engine::NameField* ringEntry;
   std::uint32_t ringIndex;
-  decltype(engine::DefinitionSet::defs) savedDefs;
-  decltype(engine::DefinitionSet::sessname) savedSessname;
-  decltype(engine::DefinitionSet::sessflag) savedSessflag;
-  decltype(engine::DefinitionSet::exacflag) savedExacflag;
-  decltype(engine::DefinitionSet::togname) savedTogname;
-  std::uint32_t savedSkipflag;
-  std::uint32_t savedLoopflag;
-  std::uint32_t savedSkiphide;
+  engine::DefinitionSet saved;  // the definitions as the dialog opened with them
 };
 
 // The state block of an open dialog, null before its set-up and after its end.

@@ -32,10 +32,4 @@ std::string RingDuplicates(const decltype(engine::DefinitionSet::togname)& ring)
   return out;
 }
 
-std::string WithNames(const char* text, const std::string& names) {
-  std::string out = text;
-  if (const std::size_t at = out.find("%s"); at != std::string::npos) out.replace(at, 2, names);
-  return out;
-}
-
 }  // namespace quarvel::dialogs

@@ -12,7 +12,4 @@ namespace quarvel::dialogs {
 // empty when every name is different.
 std::string RingDuplicates(const decltype(engine::DefinitionSet::togname)& ring);
 
-// `text` with its first "%s" replaced by `names` (a resource text is never a printf format).
-std::string WithNames(const char* text, const std::string& names);
-
 }  // namespace quarvel::dialogs

@@ -42,11 +42,9 @@ pm::MRESULT GiveUpWithoutList(pm::HWND hwnd) {
                : std::string(otherwise);
   };
   const std::string caption = load(kCaptionText, "Quarvel");
-  // The number is put in by hand: a text of the resource module is never a printf format.
-  std::string message = load(kMissingListText, "The list of keys cannot be shown: control %u is missing.");
-  if (const std::size_t at = message.find("%u"); at != std::string::npos) {
-    message.replace(at, 2, std::to_string(view_control::kList));
-  }
+  const std::string message = platform::FillFirst(
+      load(kMissingListText, "The list of keys cannot be shown: control %u is missing."), "%u",
+      std::to_string(view_control::kList));
   WinMessageBox(pm::HWND_DESKTOP, hwnd, message.c_str(), caption.c_str(), 0, pm::MB_OK | pm::MB_ERROR);
   WinDismissDlg(hwnd, 0);
   return 0;

@@ -81,6 +81,11 @@ std::optional<std::string> ProfileFileOf(const char* path, std::string* problem)
   return std::move(resolved.file);
 }
 
+bool ProfileFileExists(const std::string& path) {
+  const std::optional<std::string> file = ProfileFileOf(path.c_str());
+  return file && ::access(file->c_str(), F_OK) == 0;
+}
+
 ProfileLock::ProfileLock(const char* path, const ProfileLockWait& wait) {
   try {
     const std::optional<std::string> file = ProfileFileOf(path);

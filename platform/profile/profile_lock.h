@@ -15,6 +15,11 @@ namespace quarvel::platform {
 // link that may not be followed (see profile_path.h); `problem`, when given, then says why.
 std::optional<std::string> ProfileFileOf(const char* path, std::string* problem = nullptr);
 
+// Whether the file that `path` leads to (see ProfileFileOf) is there. Opening a profile that
+// is not there makes the file and its folders: a reader that must leave nothing behind
+// looks first.
+bool ProfileFileExists(const std::string& path);
+
 // How long a ProfileLock waits for another holder.
 struct ProfileLockWait {
   // How long at most; negative: as long as it takes.

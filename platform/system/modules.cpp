@@ -276,6 +276,12 @@ pm::LONG WinLoadString(pm::HAB /*hab*/, pm::HMODULE module, pm::ULONG id, pm::LO
   return static_cast<pm::LONG>(length);
 }
 
+std::string FillFirst(std::string text, const std::string& mark, const std::string& value) {
+  if (const std::size_t at = text.find(mark); at != std::string::npos)
+    text.replace(at, mark.size(), value);
+  return text;
+}
+
 const unsigned char* DosGetResource(pm::HMODULE module, pm::ULONG type, pm::ULONG id,
                                     pm::ULONG* size) {
   if (size != nullptr) *size = 0;

@@ -47,6 +47,10 @@ pm::ULONG DosQueryProcAddr(pm::HMODULE module, pm::ULONG ordinal, const char* na
 pm::LONG WinLoadString(pm::HAB hab, pm::HMODULE module, pm::ULONG id, pm::LONG bufferSize,
                        char* buffer);
 
+// `text` with its first `mark` ("%s", "%u") replaced by `value`: a string of the resource
+// module is filled in so, never used as a printf format.
+std::string FillFirst(std::string text, const std::string& mark, const std::string& value);
+
 // Finds resource (type, id) of resource module `module` (types as resources/qvres.h numbers
 // them). Returns the bytes, valid while the module stays loaded, with their count in *size;
 // null (and *size 0) when there is no such module or resource. `size` may be null.

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <cstring>
+#include <string_view>
 
 #include "platform/win/control_marks.h"
 #include "platform/win/display_text.h"
@@ -75,24 +76,25 @@ QLineEdit* LineEditOf(const Window& window) {
   return qobject_cast<QLineEdit*>(window.widget.data());
 }
 
-// Cuts a UTF-8 text to `limit` bytes without splitting a character.
-QString CutToBytes(const QString& text, std::size_t limit) {
-  QByteArray bytes = text.toUtf8();
-  if (static_cast<std::size_t>(bytes.size()) <= limit) return text;
+// How many of the first `limit` bytes of `bytes` to keep so as never to end inside a UTF-8
+// character: all of them when `bytes` is no longer.
+std::size_t CutLength(std::string_view bytes, std::size_t limit) {
+  if (bytes.size() <= limit) return bytes.size();
   std::size_t length = limit;
-  while (length > 0 && (static_cast<unsigned char>(bytes[static_cast<qsizetype>(length)]) & 0xC0) == 0x80) {
-    --length;
-  }
-  bytes.truncate(static_cast<qsizetype>(length));
-  return QString::fromUtf8(bytes);
+  while (length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) --length;
+  return length;
 }
 
 // The first `limit` bytes of `bytes`, never ending inside a UTF-8 character.
 std::string CutBytes(const std::string& bytes, std::size_t limit) {
-  if (bytes.size() <= limit) return bytes;
-  std::size_t length = limit;
-  while (length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) --length;
-  return bytes.substr(0, length);
+  return bytes.substr(0, CutLength(bytes, limit));
+}
+
+// Cuts a UTF-8 text to `limit` bytes without splitting a character.
+QString CutToBytes(const QString& text, std::size_t limit) {
+  const std::string bytes = text.toStdString();
+  if (bytes.size() <= limit) return text;
+  return QString::fromStdString(CutBytes(bytes, limit));
 }
 
 int SortedPosition(int count, const std::function<QString(int)>& textAt, const QString& text) {
@@ -593,10 +595,7 @@ pm::ULONG WinQueryWindowText(pm::HWND hwnd, pm::LONG bufferBytes, char* buffer) 
 
 pm::ULONG CopyTextCut(const std::string& text, char* buffer, std::size_t bufferBytes) {
   if (buffer == nullptr || bufferBytes == 0) return 0;
-  std::size_t length = std::min(text.size(), bufferBytes - 1);
-  while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-    --length;
-  }
+  const std::size_t length = CutLength(text, bufferBytes - 1);
   std::memcpy(buffer, text.data(), length);
   buffer[length] = '\0';
   return static_cast<pm::ULONG>(length);
