@@ -1,5 +1,6 @@
 #include "resident/damaged_profile_notice.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,21 +31,6 @@ constexpr const char* kBuiltInTooLargeText =
     "of it is made. Quarvel uses the definitions it had; the key definitions cannot be saved "
     "until the file is moved away.";
 
-// `text` with %1, %2 and %3 replaced by `values`, each once, left to right; what is put in
-// is not looked at again, so a file name holding "%2" stays as it is.
-std::string Fill(std::string_view text, const std::string (&values)[3]) {
-  std::string filled;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '%' && at + 1 < text.size() && text[at + 1] >= '1' && text[at + 1] <= '3') {
-      filled += values[text[at + 1] - '1'];
-      ++at;
-    } else {
-      filled += text[at];
-    }
-  }
-  return filled;
-}
-
 std::string FirstError(const platform::ProfileDamage& damage) {
   if (damage.diagnostics.empty()) return "errors";
   const platform::profile::Diagnostic& first = damage.diagnostics.front();
@@ -68,7 +54,8 @@ void ShowDamagedProfileNotice() {
                        : damage->tooLarge ? kBuiltInTooLargeText
                        : kept             ? kBuiltInDamagedText
                                           : kBuiltInNoCopyText;
-    const std::string message = Fill(text, {damage->file, FirstError(*damage), damage->badCopy});
+    const std::string message = platform::FillNumbered(
+        text, std::array{damage->file, FirstError(*damage), damage->badCopy});
     platform::win::WinMessageBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, message.c_str(), state.caption,
                                  0, pm::MB_OK | pm::MB_WARNING);
   } catch (...) {

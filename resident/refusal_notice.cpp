@@ -1,9 +1,11 @@
 #include "resident/refusal_notice.h"
 
 #include <QTimer>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/system/modules.h"
@@ -31,16 +33,9 @@ Notice& TheNotice() {
 
 // "%1" in `text` becomes `file`, "%2" `line`, "%3" `reason` (texts from the resource
 // module are never used as printf formats).
-std::string FillIn(std::string text, const ProfileRefusal& refusal) {
-  const std::pair<const char*, std::string> fields[] = {
-      {"%1", refusal.file}, {"%2", std::to_string(refusal.line)}, {"%3", refusal.reason}};
-  for (const auto& [mark, value] : fields) {
-    for (std::size_t at = text.find(mark); at != std::string::npos;
-         at = text.find(mark, at + value.size())) {
-      text.replace(at, 2, value);
-    }
-  }
-  return text;
+std::string FillIn(std::string_view text, const ProfileRefusal& refusal) {
+  return platform::FillNumbered(
+      text, std::array{refusal.file, std::to_string(refusal.line), refusal.reason});
 }
 
 void ShowBox(const ProfileRefusal& refusal) {

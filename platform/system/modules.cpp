@@ -282,6 +282,23 @@ std::string FillFirst(std::string text, const std::string& mark, const std::stri
   return text;
 }
 
+std::string FillNumbered(std::string_view text, std::span<const std::string> values) {
+  std::string filled;
+  filled.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool mark = text[at] == '%' && at + 1 < text.size() && text[at + 1] >= '1' &&
+                      text[at + 1] <= '9' &&
+                      static_cast<std::size_t>(text[at + 1] - '1') < values.size();
+    if (mark) {
+      filled += values[static_cast<std::size_t>(text[at + 1] - '1')];
+      ++at;
+    } else {
+      filled += text[at];
+    }
+  }
+  return filled;
+}
+
 const unsigned char* DosGetResource(pm::HMODULE module, pm::ULONG type, pm::ULONG id,
                                     pm::ULONG* size) {
   if (size != nullptr) *size = 0;

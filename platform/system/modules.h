@@ -6,7 +6,9 @@
 // run from the build tree, then the system library path. The current folder is never searched.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/pm/pm_types.h"
 
@@ -50,6 +52,11 @@ pm::LONG WinLoadString(pm::HAB hab, pm::HMODULE module, pm::ULONG id, pm::LONG b
 // `text` with its first `mark` ("%s", "%u") replaced by `value`: a string of the resource
 // module is filled in so, never used as a printf format.
 std::string FillFirst(std::string text, const std::string& mark, const std::string& value);
+
+// `text` with every "%1", "%2", ... replaced by values[0], values[1], ..., in one pass: what
+// is put in is not looked at again, so a file name holding "%2" stays as it is. A mark with
+// no value is kept.
+std::string FillNumbered(std::string_view text, std::span<const std::string> values);
 
 // Finds resource (type, id) of resource module `module` (types as resources/qvres.h numbers
 // them). Returns the bytes, valid while the module stays loaded, with their count in *size;
